@@ -1,0 +1,35 @@
+// The host operations that are the same on every platform.
+#include "host/common.h"
+
+#include "host/host.h"
+
+unsigned char TextAttribute = 0x07;
+
+void SetForeground(unsigned char colour)
+{
+    TextAttribute = static_cast<unsigned char>((TextAttribute & 0x70) | colour);
+}
+
+void SetBackground(unsigned char colour)
+{
+    TextAttribute = static_cast<unsigned char>((TextAttribute & 0x8F) | (colour << 4));
+}
+
+void WriteText(Text s)
+{
+    for (unsigned int i = 0; i < s.len; ++i)
+        WriteChar(s.ch[i]);
+    FlushScreen();
+}
+
+void EndLine()
+{
+    WriteChar('\r');
+    WriteChar('\n');
+    FlushScreen();
+}
+
+unsigned char UpperChar(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
+}

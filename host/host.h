@@ -1,0 +1,67 @@
+// The operations the program needs of its platform. Each build links exactly one variant.
+#pragma once
+#include "util/text.h"
+
+// The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch, kSearchMask, kPathSeparator,
+// kHasDrives, kSelfNames and kSelfNameCount. The build puts the folder of its
+// variant on the include path.
+#include "host_config.h"
+
+// Attribute bits of a directory entry.
+enum : unsigned char {
+    kReadOnly = 0x01,
+    kHidden = 0x02,
+    kSystem = 0x04,
+    kVolumeLabel = 0x08,
+    kDirectory = 0x10,
+    kArchive = 0x20,
+};
+
+struct DirEntry {
+    Text name;            // without directory part, in the case the file system holds it
+    unsigned char attr;
+    HostSearch search;    // what the host keeps of the open search
+};
+
+struct ClockReading {
+    ClockField hours, minutes, seconds, hundredths;
+};
+
+// Parameters, numbered from 1; ArgText gives empty text beyond ArgCount.
+unsigned int ArgCount();
+Text ArgText(unsigned int i);
+
+// The colour attribute of all later output: foreground in bits 0-3, background in bits 4-6.
+void SetForeground(unsigned char colour);
+void SetBackground(unsigned char colour);
+
+// The screen at the cursor. WriteChar moves the cursor right, wrapping after the last column;
+// CR, LF, BS and BEL act. WriteText and EndLine show their output before they return; after a
+// run of WriteChar calls, FlushScreen does.
+unsigned int CursorColumn();
+void WriteChar(unsigned char ch);
+void WriteText(Text s);
+void EndLine();
+void FlushScreen();
+
+// One key, not echoed. A key without a character gives 0, then its scan code at the next call.
+unsigned char ReadKey();
+unsigned char UpperChar(unsigned char c);
+
+// Directory search with the host's wildcards; a status of 0 means an entry was delivered.
+// FindClose may follow any FindFirst, also one that failed.
+unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry);
+unsigned int FindNext(DirEntry* entry);
+void FindClose(DirEntry* entry);
+
+// Deletes a file, never a directory or a read-only entry; 0 on success.
+unsigned int EraseFile(Text name);
+
+// The current directory of a drive (0: the current one): drive, ':', separator and the path,
+// with a trailing separator only at the root. Hosts without drives give the path alone.
+Text GetCurDir(unsigned char drive);
+
+ClockReading ReadClock();
+
+// Ends the program with the exit status, after pending output.
+[[noreturn]] void Terminate(unsigned char status);

@@ -1,0 +1,10 @@
+// Output with colour codes: '|' and the two characters after it set the colours.
+#pragma once
+#include "util/text.h"
+
+// The value of a colour code's text (up to two characters); 0 when it is not a number.
+int CodeValue(Text code);
+
+void PipeWrite(Text t);
+void PipeWriteLn(Text t);
+void DrawLine(unsigned char ch, unsigned char lastColumn, unsigned char colour);
