@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds every target (Linux, DOS and OS/2 builds, unit tests) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+ctest --test-dir build --output-on-failure -j"$(nproc)"
