@@ -10,6 +10,7 @@ typedef int ElapsedField;
 struct HostSearch {
     void* dir;
     Text namePattern;
+    unsigned char mask;
 };
 
 constexpr unsigned char kSearchMask = 0x37;

@@ -26,6 +26,9 @@ void TerminalSetAttribute(unsigned char attribute);
 // part of one is shown as U+FFFD. No byte given here can start a control sequence.
 void TerminalShowByte(unsigned char b);
 
+// How many characters TerminalShowByte has shown so far (a UTF-8 sequence counts once).
+unsigned long TerminalShown();
+
 // Control output of the program's own: CR, LF, BS, BEL or a sequence such as a cursor move.
 void TerminalControl(const char* bytes);
 

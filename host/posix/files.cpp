@@ -1,0 +1,161 @@
+// The Linux host's directory search, deletion and current directory.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host.h"
+
+namespace {
+
+const unsigned int kNoMoreFiles = 18;
+
+// The text as a path for the system; false when it holds a NUL, which would cut it short.
+bool ToPath(const Text& t, char (&path)[256])
+{
+    if (memchr(t.ch, 0, t.len) != nullptr)
+        return false;
+    memcpy(path, t.ch, t.len);
+    path[t.len] = 0;
+    return true;
+}
+
+unsigned char FoldCase(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c;
+}
+
+// The host's wildcards: '*' any run of characters, '?' one, letters A-Z in either case, and
+// "*.*" every name, with or without a dot.
+bool HostMatch(const Text& pattern, const char* name)
+{
+    if (SameText(pattern, "*.*"))
+        return true;
+    size_t length = strlen(name);
+    unsigned int p = 0, n = 0;
+    unsigned int star = 0, starName = 0;
+    bool haveStar = false;
+    while (n < length) {
+        unsigned char c = static_cast<unsigned char>(name[n]);
+        if (p < pattern.len && (pattern.ch[p] == '?' || FoldCase(pattern.ch[p]) == FoldCase(c))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.len && pattern.ch[p] == '*') {
+            haveStar = true;
+            star = p++;
+            starName = n;
+        } else if (haveStar) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.len && pattern.ch[p] == '*')
+        ++p;
+    return p == pattern.len;
+}
+
+// A directory is 0x10 and nothing else; every other entry, judged without following links, is
+// archive, read-only when its owner may not write it, hidden when its name begins with '.'.
+bool Attributes(int dir, const char* name, unsigned char* attr)
+{
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) < 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        *attr = kDirectory;
+        return true;
+    }
+    *attr = kArchive;
+    if ((st.st_mode & S_IWUSR) == 0)
+        *attr |= kReadOnly;
+    if (name[0] == '.')
+        *attr |= kHidden;
+    return true;
+}
+
+}  // namespace
+
+unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
+{
+    entry->search.dir = nullptr;
+    unsigned int split = 0;
+    for (unsigned int i = 0; i < pattern.len; ++i)
+        if (pattern.ch[i] == '/')
+            split = i + 1;
+    Text dirPart = pattern;
+    dirPart.len = static_cast<unsigned char>(split > 1 ? split - 1 : split);
+    if (split == 0)
+        dirPart = MakeText(".");
+    char path[256];
+    if (!ToPath(dirPart, path))
+        return ENOENT;
+    DIR* dir = opendir(path);
+    if (dir == nullptr)
+        return static_cast<unsigned int>(errno);
+    entry->search.dir = dir;
+    entry->search.namePattern = TextFrom(pattern, split + 1);
+    entry->search.mask = mask;
+    return FindNext(entry);
+}
+
+unsigned int FindNext(DirEntry* entry)
+{
+    DIR* dir = static_cast<DIR*>(entry->search.dir);
+    if (dir == nullptr)
+        return kNoMoreFiles;
+    const unsigned char kNeedsMask = kHidden | kSystem | kVolumeLabel | kDirectory;
+    while (dirent* found = readdir(dir)) {
+        const char* name = found->d_name;
+        // "." and ".." name this directory and its parent, not entries of it.
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+            continue;
+        unsigned char attr;
+        if (!HostMatch(entry->search.namePattern, name) || !Attributes(dirfd(dir), name, &attr))
+            continue;
+        if ((attr & kNeedsMask & ~entry->search.mask) != 0)
+            continue;
+        entry->name = MakeText(name);
+        entry->attr = attr;
+        return 0;
+    }
+    return kNoMoreFiles;
+}
+
+void FindClose(DirEntry* entry)
+{
+    if (entry->search.dir != nullptr)
+        closedir(static_cast<DIR*>(entry->search.dir));
+    entry->search.dir = nullptr;
+}
+
+unsigned int EraseFile(Text name)
+{
+    char path[256];
+    if (name.len == 0 || !ToPath(name, path) || strchr(path, '/') != nullptr)
+        return EINVAL;   // only a bare name of the current directory
+    struct stat st;
+    if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) < 0)
+        return static_cast<unsigned int>(errno);
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return EACCES;
+    if (unlinkat(AT_FDCWD, path, 0) < 0)
+        return static_cast<unsigned int>(errno);
+    return 0;
+}
+
+Text GetCurDir(unsigned char)
+{
+    // The sweep appends a separator and "*.*" to this; a path too long for that is given as "."
+    // so that the search still finds this directory, and only this one.
+    static char path[PATH_MAX];
+    if (getcwd(path, sizeof path) == nullptr || strlen(path) > 255 - 4)
+        return MakeText(".");
+    return MakeText(path);
+}
