@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds every target (Linux, DOS and OS/2 builds, unit tests) and runs every test.
+# Installs what is missing, builds every target (Linux, DOS and OS/2 builds, unit tests) and runs
+# every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+tools/install-deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
