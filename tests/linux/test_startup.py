@@ -1,0 +1,152 @@
+"""Start-up of the real vorn in a pseudo-terminal: banner, separator, usage screen and the warnings that end a run."""
+import os
+import unittest
+
+import vornpty
+from vornpty import folder, listing, run, touch
+
+BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
+WHITE, GREY, DARK_GREY = 97, 37, 90
+
+USAGE = [
+    "usage:  VORN [options] files...",
+    "",
+    "options:",
+    "  /P  Prompt for confirmation on delete of each file.",
+    "  /V  Verbose mode. Tell what is happening.",
+    "  /?  This screen.",
+]
+
+
+class Separator(unittest.TestCase):
+    def test_banner_and_separator_by_terminal_width(self):
+        # (columns, rows the banner takes, the rows after it); a width of 0 is a terminal that does
+        # not tell its size, taken as 80 columns.
+        message = "You must specify files to be deleted!"
+        cases = [
+            (80, 1, ["-" * 80, "", message]),
+            (0, 1, ["-" * 80, "", message]),
+            (100, 1, ["-" * 80, message]),
+            (40, 2, ["-" * 40, "-" * 40, "", message]),
+        ]
+        for cols, banner_rows, rest in cases:
+            with self.subTest(cols=cols):
+                _, work = folder(self)
+                v = run(self, ["/v"], work, cols=cols)
+                self.assertEqual(v.status, 0)
+                lines = v.screen().lines()
+                self.assertEqual(lines[0], "")  # the plain line end before the banner
+                self.assertRegex("".join(lines[1:1 + banner_rows]), "^" + BANNER + "$")
+                self.assertEqual(lines[1 + banner_rows:], rest)
+
+    def test_colours_of_banner_separator_and_message(self):
+        _, work = folder(self)
+        screen = run(self, ["/p"], work).screen()
+        banner = screen.runs(1)
+        self.assertEqual(banner[:4], [("vorn v1.4 ", WHITE), (":: ", GREY), ("coded by tavik[zolt!] ", WHITE),
+                                      (":: ", GREY)])
+        self.assertEqual(banner[4][1], WHITE)
+        self.assertEqual(screen.runs(2), [("-" * 80, DARK_GREY)])
+        self.assertEqual(screen.runs(4), [("You must specify files to be deleted!", GREY)])
+
+    def test_runs_when_the_terminal_does_not_answer_the_cursor_query(self):
+        _, work = folder(self)
+        touch(work, "a.txt", "b.txt")
+        v = run(self, ["a.txt"], work, answer_query=False)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(v.screen().lines()[-2], "done!")
+        self.assertEqual(listing(work), {"a.txt"})
+
+
+class EarlyEndings(unittest.TestCase):
+    """Runs that end before the sweep: status 0, and nothing in the folder or its parent is touched."""
+
+    def check(self, args, body, setup=None):
+        parent, work = folder(self)
+        touch(work, "a.txt", "b.doc")
+        os.mkdir(os.path.join(work, "sub"))
+        touch(parent, "a.txt")
+        touch(os.path.join(work, "sub"), "a.txt")
+        if setup:
+            setup(work)
+        before, outside = listing(work), listing(parent)
+        v = run(self, args, work)
+        self.assertEqual(v.status, 0)
+        screen = v.screen()
+        self.assertEqual(screen.lines()[4:], body)
+        self.assertEqual(screen.strays, [])
+        self.assertEqual(listing(work), before)
+        self.assertEqual(listing(parent), outside)
+        return screen
+
+    def test_usage_screen(self):
+        for args in [[], ["/?"], ["a.txt", "/?"], ["/P", "A.TXT", "/?", "nosuch"], ["a.txt", ""]]:
+            with self.subTest(args=args):
+                self.check(args, USAGE)
+
+    def test_warnings(self):
+        cases = [
+            (["/x"], "/x is not a valid parameter!"),
+            (["/PV"], "/pv is not a valid parameter!"),
+            (["a.txt", "/X", "nosuch"], "/x is not a valid parameter!"),
+            (["README.TXT"], "readme.txt does not exist!"),
+            (["*.zzz"], "*.zzz does not exist!"),
+            (["nosuch", "/x"], "nosuch does not exist!"),
+            (["a.txt", "/p", "Nosuch"], "nosuch does not exist!"),
+            # '.' and '..' name no entry of the folder.
+            (["."], ". does not exist!"),
+            (["./"], "./ does not exist!"),
+            # Found by the host's search, yet they spare nothing by the keep test.
+            (["*txt"], "*txt does not exist!"),
+            (["a*"], "a* does not exist!"),
+            (["a.txt", "*TXT"], "*txt does not exist!"),
+            # Would spare a.txt by the keep test, but the host's search finds nothing for it.
+            (["*.*.*"], "*.*.* does not exist!"),
+            # A directory part that leads out of the folder, whether or not the entry exists there.
+            (["../a.txt"], "../a.txt is not in the current directory!"),
+            (["sub/a.txt"], "sub/a.txt is not in the current directory!"),
+            (["sub/"], "sub/ is not in the current directory!"),
+            (["a.txt", "SUB/A.TXT"], "sub/a.txt is not in the current directory!"),
+            (["../nosuch/a.txt"], "../nosuch/a.txt is not in the current directory!"),
+            (["./sub/../../a.txt"], "./sub/../../a.txt is not in the current directory!"),
+        ]
+        for args, warning in cases:
+            with self.subTest(args=args):
+                screen = self.check(args, ["Warning: " + warning])
+                self.assertEqual(screen.runs(4), [("Warning: ", WHITE), (warning, GREY)])
+
+    def test_only_options(self):
+        for args in [["/p"], ["/V", "/P"], ["/v", "/v"]]:
+            with self.subTest(args=args):
+                self.check(args, ["You must specify files to be deleted!"])
+
+    def test_full_path_is_taken_for_an_option(self):
+        # A parameter that begins with '/' is an option, so a full path cannot be a keep pattern.
+        _, work = folder(self)
+        path = os.path.join(work, "a.txt")
+        touch(work, "a.txt", "b.txt")
+        v = run(self, [path], work)
+        self.assertEqual(v.screen().lines()[4:], ["Warning: %s is not a valid parameter!" % path.lower()])
+        self.assertEqual(listing(work), {"a.txt", "b.txt"})
+
+    def test_parameters_show_no_control_sequence_but_act_on_colour_codes(self):
+        cases = [
+            # (parameter, text shown after "Warning: ", the pieces of that row by colour)
+            ("\x1b[2J\x1b[HNone", "?[2j?[hnone does not exist!", [("Warning: ", WHITE),
+                                                                  ("?[2j?[hnone does not exist!", GREY)]),
+            ("/\x1b]0;Title\x07", "/?]0;title? is not a valid parameter!", None),
+            ("tab\tdel\x7f", "tab?del? does not exist!", None),
+            ("c1\x9bx", "c1\ufffdx does not exist!", None),  # U+009B in UTF-8
+            (b"raw\x9bx", "raw\ufffdx does not exist!", None),  # a byte that is no UTF-8
+            ("|15x", "x does not exist!", [("Warning: x does not exist!", WHITE)]),
+            ("|$4x", "x does not exist!", [("Warning: ", WHITE), ("x does not exist!", 31)]),
+        ]
+        for param, shown, pieces in cases:
+            with self.subTest(param=param):
+                screen = self.check([param], ["Warning: " + shown])
+                if pieces:
+                    self.assertEqual(screen.runs(4), pieces)
+
+
+if __name__ == "__main__":
+    vornpty.main()
