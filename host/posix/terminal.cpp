@@ -166,9 +166,17 @@ void OnStop(int)
     raise(SIGTSTP);
 }
 
+// A signal ignored when the program started stays ignored (nohup, background jobs without job
+// control): the caller wants the run to go on through it.
+void Catch(int sig, void (*handler)(int))
+{
+    if (signal(sig, handler) == SIG_IGN)
+        signal(sig, SIG_IGN);
+}
+
 void OnContinue(int)
 {
-    signal(SIGTSTP, OnStop);
+    Catch(SIGTSTP, OnStop);
     SetModes(keyModes);
 }
 
@@ -176,8 +184,8 @@ void CatchSignals()
 {
     const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     for (int sig : fatal)
-        signal(sig, OnFatalSignal);
-    signal(SIGTSTP, OnStop);
+        Catch(sig, OnFatalSignal);
+    Catch(SIGTSTP, OnStop);
     signal(SIGCONT, OnContinue);
 }
 
