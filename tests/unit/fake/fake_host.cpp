@@ -1,0 +1,375 @@
+// The fake host's operations and the helpers that set it up and read it back.
+#include "fake/fake_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/common.h"
+
+const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
+
+namespace fake {
+
+Host H;
+
+Text ToText(const std::string& s)
+{
+    Text t;
+    t.len = 0;
+    for (size_t i = 0; i < s.size() && t.len < 255; ++i)
+        t.ch[t.len++] = static_cast<unsigned char>(s[i]);
+    return t;
+}
+
+std::string Str(const Text& t)
+{
+    return std::string(reinterpret_cast<const char*>(t.ch), t.len);
+}
+
+static char Upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+static std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = Upper(c);
+    return s;
+}
+
+static int FindDir(const std::string& path)
+{
+    for (size_t i = 0; i < H.dirs.size(); ++i)
+        if (H.dirs[i].path == Upper(path))
+            return static_cast<int>(i);
+    return -1;
+}
+
+static int MakeDir(const std::string& path)
+{
+    int i = FindDir(path);
+    if (i >= 0)
+        return i;
+    H.dirs.push_back(Directory{Upper(path), {}});
+    return static_cast<int>(H.dirs.size() - 1);
+}
+
+void Reset(unsigned char screenAttr)
+{
+    H = Host{};
+    for (std::string& dir : H.curDir)
+        dir = "\\";
+    for (auto& line : H.screen)
+        for (Cell& cell : line)
+            cell = Cell{' ', screenAttr};
+    // A host starts in the colours of the cell under the cursor.
+    TextAttribute = static_cast<unsigned char>(screenAttr & 0x7F);
+    MakeDir("C:\\");
+    AddSubdir("C:\\", "WORK");
+    ChangeDir("C:\\WORK");
+}
+
+void ChangeDir(const std::string& path)
+{
+    H.drive = Upper(path[0]);
+    H.curDir[H.drive - 'A'] = path.size() > 3 ? Upper(path.substr(2)) : "\\";
+}
+
+void AddFile(const std::string& dir, const std::string& name, unsigned char attr)
+{
+    H.dirs[static_cast<size_t>(MakeDir(dir))].entries.push_back(Entry{name, attr, false});
+}
+
+void AddSubdir(const std::string& dir, const std::string& name, unsigned char attr)
+{
+    AddFile(dir, name, attr);
+    MakeDir(Upper(dir.back() == '\\' ? dir + name : dir + "\\" + name));
+}
+
+std::vector<std::string> Remaining(const std::string& dir)
+{
+    std::vector<std::string> names;
+    int i = FindDir(dir);
+    if (i >= 0)
+        for (const Entry& e : H.dirs[static_cast<size_t>(i)].entries)
+            if (!e.erased)
+                names.push_back(e.name);
+    return names;
+}
+
+void SetCursor(int row, int column)
+{
+    H.row = row;
+    H.column = column - 1;
+}
+
+std::string Row(int row)
+{
+    std::string s;
+    for (const Cell& cell : H.screen[row])
+        s += static_cast<char>(cell.ch);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+int Capture(void (*f)())
+{
+    jmp_buf env;
+    H.exit = &env;
+    H.status = kReturned;
+    if (setjmp(env) == 0)
+        f();
+    H.exit = nullptr;
+    return H.status;
+}
+
+[[noreturn]] static void End(int status)
+{
+    H.status = status;
+    H.unflushed = false;
+    if (H.exit == nullptr) {
+        std::fprintf(stderr, "the program ended (%d) outside Capture\n", status);
+        std::abort();
+    }
+    std::longjmp(*H.exit, 1);
+}
+
+// The host's wildcards: '*' any run, '?' one character, letters compared in upper case.
+static bool HostMatch(const char* p, const char* n)
+{
+    if (*p == 0)
+        return *n == 0;
+    if (*p == '*')
+        return HostMatch(p + 1, n) || (*n != 0 && HostMatch(p, n + 1));
+    if (*n == 0)
+        return false;
+    return (*p == '?' || Upper(*p) == Upper(*n)) && HostMatch(p + 1, n + 1);
+}
+
+// The directory a pattern or name points to, by index, and its last part; -1 when the drive or
+// directory does not exist.
+static int Resolve(const std::string& s, std::string* last)
+{
+    char drive = H.drive;
+    std::string rest = s;
+    if (s.size() >= 2 && s[1] == ':') {
+        drive = Upper(s[0]);
+        rest = s.substr(2);
+        if (drive < 'A' || drive > 'Z')
+            return -1;
+    }
+    size_t split = rest.rfind('\\');
+    *last = split == std::string::npos ? rest : rest.substr(split + 1);
+    std::string dir = split == std::string::npos ? "" : rest.substr(0, split + 1);
+    if (dir.empty() || dir[0] != '\\')
+        dir = H.curDir[drive - 'A'] + "\\" + dir;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= dir.size()) {
+        size_t end = dir.find('\\', start);
+        if (end == std::string::npos)
+            end = dir.size();
+        std::string part = dir.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..")
+            parts.push_back(part);
+        else if (parts.empty())
+            return -1;
+        else
+            parts.pop_back();
+    }
+    std::string path = std::string(1, drive) + ":\\";
+    for (size_t i = 0; i < parts.size(); ++i)
+        path += (i > 0 ? "\\" : "") + parts[i];
+    return FindDir(path);
+}
+
+static bool Admits(unsigned char attr, unsigned char mask)
+{
+    return (attr & (kHidden | kSystem | kVolumeLabel | kDirectory) & ~mask) == 0;
+}
+
+static unsigned int Next(DirEntry* entry, const char* call)
+{
+    HostSearch& s = entry->search;
+    std::string pattern = Str(s.namePattern);
+    if (s.dir >= 0) {
+        std::vector<Entry>& entries = H.dirs[static_cast<size_t>(s.dir)].entries;
+        while (s.next < entries.size()) {
+            const Entry& e = entries[s.next++];
+            bool named = pattern == "*.*" || HostMatch(pattern.c_str(), e.name.c_str()) ||
+                         (pattern.empty() && H.emptyPatternFinds);
+            if (!e.erased && named && Admits(e.attr, s.mask)) {
+                entry->name = ToText(e.name);
+                entry->attr = e.attr;
+                H.calls.push_back(std::string(call) + ": " + e.name);
+                return 0;
+            }
+        }
+    }
+    H.calls.push_back(std::string(call) + ": none");
+    return 18;   // no more files
+}
+
+}  // namespace fake
+
+// The host operations themselves, as the core declares them.
+using namespace fake;
+
+unsigned int ArgCount()
+{
+    return static_cast<unsigned int>(H.args.size());
+}
+
+Text ArgText(unsigned int i)
+{
+    return i >= 1 && i <= H.args.size() ? ToText(H.args[i - 1]) : ToText("");
+}
+
+unsigned int CursorColumn()
+{
+    return static_cast<unsigned int>(H.column + 1);
+}
+
+static void LineFeed()
+{
+    if (H.row + 1 < kRows) {
+        ++H.row;
+        return;
+    }
+    for (int r = 0; r + 1 < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            H.screen[r][c] = H.screen[r + 1][c];
+    for (Cell& cell : H.screen[kRows - 1])
+        cell = Cell{' ', TextAttribute};
+}
+
+void WriteChar(unsigned char ch)
+{
+    H.transcript += static_cast<char>(ch);
+    H.unflushed = true;
+    switch (ch) {
+    case '\r':
+        H.column = 0;
+        break;
+    case '\n':
+        LineFeed();
+        break;
+    case '\b':
+        if (H.column > 0)
+            --H.column;
+        break;
+    case '\a':
+        ++H.bells;
+        break;
+    default:
+        H.screen[H.row][H.column] = Cell{ch, TextAttribute};
+        if (++H.column == kColumns) {
+            H.column = 0;
+            LineFeed();
+        }
+    }
+}
+
+void FlushScreen()
+{
+    H.unflushed = false;
+}
+
+unsigned char ReadKey()
+{
+    H.cursorAtKey.push_back({H.row, H.column + 1});
+    if (H.unflushed)
+        H.keyReadUnflushed = true;
+    if (H.keys.empty())
+        End(kKeysRanOut);
+    unsigned char key = H.keys.front();
+    H.keys.pop_front();
+    H.transcript += "<key " + (key > 0x20 && key < 0x7F ? std::string(1, static_cast<char>(key))
+                                                         : std::to_string(key)) + ">";
+    return key;
+}
+
+unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
+{
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", mask);
+    std::string call = "FindFirst " + Str(pattern) + " " + hex;
+    HostSearch& s = entry->search;
+    s.open = true;
+    ++H.openSearches;
+    s.dir = -1;
+    s.next = 0;
+    s.mask = mask;
+    if (H.findFirstsThatWork == 0) {
+        H.calls.push_back(call + ": fails");
+        return 6;
+    }
+    if (H.findFirstsThatWork > 0)
+        --H.findFirstsThatWork;
+    std::string name;
+    s.dir = Resolve(Str(pattern), &name);
+    s.namePattern = ToText(name);
+    if (s.dir < 0) {
+        H.calls.push_back(call + ": no path");
+        return 3;
+    }
+    return Next(entry, call.c_str()) == 0 ? 0 : 2;
+}
+
+unsigned int FindNext(DirEntry* entry)
+{
+    return Next(entry, "FindNext");
+}
+
+void FindClose(DirEntry* entry)
+{
+    H.calls.push_back("FindClose");
+    if (entry->search.open) {
+        entry->search.open = false;
+        --H.openSearches;
+    }
+}
+
+unsigned int EraseFile(Text name)
+{
+    std::string last;
+    int dir = Resolve(Str(name), &last);
+    unsigned int status = 2;   // file not found
+    if (dir >= 0)
+        for (Entry& e : H.dirs[static_cast<size_t>(dir)].entries)
+            if (!e.erased && Upper(e.name) == Upper(last)) {
+                // Directories, volume labels and read-only files are refused: access denied.
+                status = e.attr & (kReadOnly | kVolumeLabel | kDirectory) ? 5 : 0;
+                e.erased = status == 0;
+                break;
+            }
+    H.calls.push_back("EraseFile " + Str(name) + (status == 0 ? "" : ": refused"));
+    H.transcript += "<erase " + Str(name) + (status == 0 ? ">" : " refused>");
+    return status;
+}
+
+Text GetCurDir(unsigned char drive)
+{
+    H.calls.push_back("GetCurDir " + std::to_string(drive));
+    char letter = drive == 0 ? H.drive : static_cast<char>('A' + drive - 1);
+    return ToText(std::string(1, letter) + ":" + H.curDir[letter - 'A']);
+}
+
+ClockReading ReadClock()
+{
+    H.calls.push_back("ReadClock");
+    H.clockAt.push_back(H.transcript.size());
+    if (H.clock.empty())
+        return ClockReading{12, 0, 0, 0};
+    ClockReading reading = H.clock.front();
+    H.clock.pop_front();
+    return reading;
+}
+
+void Terminate(unsigned char status)
+{
+    End(status);
+}

@@ -1,0 +1,82 @@
+// The fake host: an 80x25 cell screen, scripted keys and clock, an in-memory file system with
+// attribute bytes, and the exit status caught instead of ending the process.
+#pragma once
+#include <csetjmp>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+
+namespace fake {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+// What Capture gives when the code under test returned instead of ending the program.
+constexpr int kReturned = -1;
+// The status of a run that asked for a key when the script had none left.
+constexpr int kKeysRanOut = 1000;
+
+struct Cell {
+    unsigned char ch;
+    unsigned char attr;
+};
+
+struct Entry {
+    std::string name;
+    unsigned char attr;
+    bool erased;   // kept in place, so that an open search goes on where it was
+};
+
+struct Directory {
+    std::string path;   // upper case, "C:\" or "C:\WORK"
+    std::vector<Entry> entries;
+};
+
+struct Host {
+    std::vector<std::string> args;
+    std::vector<Directory> dirs;
+    char drive = 'C';
+    std::string curDir[26];   // per drive: "\" or "\WORK"
+    std::deque<unsigned char> keys;
+    std::deque<ClockReading> clock;   // when it runs dry, every reading is 12:00:00.00
+    std::vector<size_t> clockAt;      // transcript length at each clock reading
+    Cell screen[kRows][kColumns];
+    int row = 0, column = 0;          // the cursor, from 0
+    int bells = 0;
+    bool unflushed = false;           // written since the last FlushScreen
+    bool keyReadUnflushed = false;    // ReadKey came while output was held back
+    std::vector<std::pair<int, int>> cursorAtKey;   // row from 0, column from 1
+    // Every character written, with "<key K>" for each key read and "<erase NAME>" (or
+    // "<erase NAME refused>") for each EraseFile.
+    std::string transcript;
+    // ReadClock, GetCurDir and the search and erase calls, in order.
+    std::vector<std::string> calls;
+    int openSearches = 0;
+    int findFirstsThatWork = -1;      // -1: every one; else the later ones fail
+    bool emptyPatternFinds = false;   // a search for an empty name finds every entry
+    int status = kReturned;
+    jmp_buf* exit = nullptr;
+};
+
+extern Host H;
+
+// A fresh host: C:\WORK current, a blank screen in the attribute given, cursor at the top left.
+void Reset(unsigned char screenAttr = 0x07);
+void ChangeDir(const std::string& path);   // "C:\WORK": current drive and its directory
+void AddFile(const std::string& dir, const std::string& name, unsigned char attr = kArchive);
+// A subdirectory: the entry in its parent and a directory of its own.
+void AddSubdir(const std::string& dir, const std::string& name, unsigned char attr = kDirectory);
+std::vector<std::string> Remaining(const std::string& dir);
+
+void SetCursor(int row, int column);   // row from 0, column from 1
+std::string Row(int row);              // the characters of a row, without trailing blanks
+
+// Runs f and gives the exit status it ended with, or kReturned.
+int Capture(void (*f)());
+
+Text ToText(const std::string& s);
+std::string Str(const Text& t);
+
+}  // namespace fake

@@ -1,0 +1,242 @@
+// The sweep: which entries go, the dialogue under /P, the reports under /V, and their order.
+#include "vorn_test.h"
+
+using fake::H;
+
+namespace {
+
+const std::string kClosing = "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
+
+using Names = std::vector<std::string>;
+
+// A directory with one of each kind of entry; the runs keep A.TXT.
+class SweepTest : public VornTest {
+protected:
+    void SetUp() override
+    {
+        VornTest::SetUp();
+        fake::AddFile("C:\\WORK", "A.TXT");
+        fake::AddFile("C:\\WORK", "B.TXT");
+        fake::AddFile("C:\\WORK", "Vorn.Exe");
+        fake::AddFile("C:\\WORK", "HIDDEN.DAT", kHidden | kArchive);
+        fake::AddFile("C:\\WORK", "SYSTEM.DAT", kSystem);
+        fake::AddFile("C:\\WORK", "LOCKED.DAT", kReadOnly | kArchive);
+        fake::AddSubdir("C:\\WORK", "SUB");
+        fake::AddSubdir("C:\\WORK", "ODD", kDirectory | kArchive);
+        fake::AddSubdir("C:\\WORK", "RODIR", kDirectory | kReadOnly);
+    }
+
+    // The host calls from the sweep's search on.
+    static Names SweepCalls()
+    {
+        size_t at = H.calls.size();
+        while (at > 0 && H.calls[at - 1].rfind("FindFirst ", 0) != 0)
+            --at;
+        return Names(H.calls.begin() + static_cast<long>(at) - 1, H.calls.end());
+    }
+};
+
+TEST_F(SweepTest, DecidesEachEntryAndDeletesItBeforeTheNext)
+{
+    EXPECT_EQ(Run({"a.txt"}), 0);
+    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3F: A.TXT",
+                                   "FindNext: B.TXT", "EraseFile B.TXT",
+                                   "FindNext: Vorn.Exe",
+                                   "FindNext: HIDDEN.DAT", "EraseFile HIDDEN.DAT",
+                                   "FindNext: SYSTEM.DAT", "EraseFile SYSTEM.DAT",
+                                   "FindNext: LOCKED.DAT", "EraseFile LOCKED.DAT: refused",
+                                   "FindNext: SUB",
+                                   "FindNext: ODD", "EraseFile ODD: refused",
+                                   "FindNext: RODIR", "EraseFile RODIR: refused",
+                                   "FindNext: none", "FindClose", "ReadClock"}));
+    EXPECT_EQ(Output(), "<erase B.TXT><erase HIDDEN.DAT><erase SYSTEM.DAT>"
+                        "<erase LOCKED.DAT refused><erase ODD refused><erase RODIR refused>" +
+                            kClosing);
+    EXPECT_EQ(fake::Remaining("C:\\WORK"),
+              (Names{"A.TXT", "Vorn.Exe", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
+}
+
+class VerboseSweep : public SweepTest, public ::testing::WithParamInterface<Names> {};
+
+// Keep patterns protect alike before and after the options.
+TEST_P(VerboseSweep, ReportsEachEntryBeforeItsDeletion)
+{
+    EXPECT_EQ(Run(GetParam()), 0);
+    EXPECT_EQ(Output(), "file: B.TXT - deleted.\r\n<erase B.TXT>"
+                        "file: HIDDEN.DAT - deleted.\r\n<erase HIDDEN.DAT>"
+                        "file: SYSTEM.DAT - deleted.\r\n<erase SYSTEM.DAT>"
+                        // Reported even where the deletion then fails.
+                        "file: LOCKED.DAT - deleted.\r\n<erase LOCKED.DAT refused>"
+                        "file: ODD - deleted.\r\n<erase ODD refused>"
+                        "file: RODIR - deleted.\r\n<erase RODIR refused>" +
+                            kClosing);
+    EXPECT_TRUE(Shows(4, 1, "file: ", 0x07));
+    EXPECT_TRUE(Shows(4, 7, "B.TXT ", 0x0F));
+    EXPECT_TRUE(Shows(4, 13, "- deleted.", 0x07));
+    EXPECT_EQ(fake::Remaining("C:\\WORK"),
+              (Names{"A.TXT", "Vorn.Exe", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionOrder, VerboseSweep,
+                         ::testing::Values(Names{"/V", "a.txt"}, Names{"A.TXT", "/v"}));
+
+TEST_F(SweepTest, PromptTakesOnlyYOrN)
+{
+    H.keys = {'y', 'n', '\r', 'Y', 0, 59, 'N', 'x', 'y', 'n'};
+    EXPECT_EQ(Run({"a.txt", "/p"}), 0);
+    EXPECT_EQ(Output(),
+              "Delete B.TXT (Y/n)? <key y>y\r\n<erase B.TXT>"
+              "Delete HIDDEN.DAT (Y/n)? <key n>n\r\n"
+              // Enter is echoed and asked again on the next line.
+              "Delete SYSTEM.DAT (Y/n)? <key 13>\r\r\n"
+              "Delete SYSTEM.DAT (Y/n)? <key Y>Y\r\n<erase SYSTEM.DAT>"
+              // A function key is two answers: 0, then its scan code.
+              "Delete LOCKED.DAT (Y/n)? <key 0>\0\r\n"
+              "Delete LOCKED.DAT (Y/n)? <key ;>;\r\n"
+              "Delete LOCKED.DAT (Y/n)? <key N>N\r\n"
+              "Delete ODD (Y/n)? <key x>x\r\n"
+              "Delete ODD (Y/n)? <key y>y\r\n<erase ODD refused>"
+              "Delete RODIR (Y/n)? <key n>n\r\n"s +
+                  kClosing);
+    EXPECT_TRUE(H.keys.empty());
+    EXPECT_EQ(H.cursorAtKey.size(), 10u);
+    EXPECT_EQ(fake::Remaining("C:\\WORK"),
+              (Names{"A.TXT", "Vorn.Exe", "HIDDEN.DAT", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
+
+    // The key is read with the cursor right behind the prompt, and echoed there.
+    EXPECT_TRUE(Shows(4, 1, "Delete ", 0x07));
+    EXPECT_TRUE(Shows(4, 8, "B.TXT", 0x0F));
+    EXPECT_TRUE(Shows(4, 13, " (Y/n)? y", 0x07));
+    EXPECT_EQ(H.cursorAtKey[0], std::make_pair(4, 21));
+    EXPECT_EQ(fake::Row(6), "Delete SYSTEM.DAT (Y/n)?");
+    EXPECT_EQ(H.cursorAtKey[2], std::make_pair(6, 26));
+    EXPECT_EQ(fake::Row(7), "Delete SYSTEM.DAT (Y/n)? Y");
+    EXPECT_EQ(H.cursorAtKey[3], std::make_pair(7, 26));
+}
+
+TEST_F(SweepTest, PromptEchoReportThenDeletion)
+{
+    H.keys = {'y', 'n', 'Y', 'n', 'n', 'N'};
+    EXPECT_EQ(Run({"/p", "/v", "a.txt"}), 0);
+    EXPECT_EQ(Output(),
+              "Delete B.TXT (Y/n)? <key y>y\r\nfile: B.TXT - deleted.\r\n<erase B.TXT>"
+              "Delete HIDDEN.DAT (Y/n)? <key n>n\r\n"
+              "Delete SYSTEM.DAT (Y/n)? <key Y>Y\r\nfile: SYSTEM.DAT - deleted.\r\n<erase SYSTEM.DAT>"
+              "Delete LOCKED.DAT (Y/n)? <key n>n\r\n"
+              "Delete ODD (Y/n)? <key n>n\r\n"
+              "Delete RODIR (Y/n)? <key N>N\r\n" +
+                  kClosing);
+    EXPECT_TRUE(H.keys.empty());
+}
+
+TEST_F(SweepTest, SearchThatFindsNothingGoesStraightToTheClosing)
+{
+    H.findFirstsThatWork = 2;   // the two searches of validating a.txt; the sweep's fails
+    EXPECT_EQ(Run({"/p", "a.txt"}), 0);
+    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3F: fails", "FindClose", "ReadClock"}));
+    EXPECT_EQ(Output(), kClosing);
+    EXPECT_TRUE(H.cursorAtKey.empty());
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 9u);
+}
+
+TEST_F(SweepTest, EveryParameterCountsPast255)
+{
+    fake::AddFile("C:\\WORK", "C.TXT");
+    Names args(256, "a.txt");
+    args.push_back("/v");   // parameter 257
+    args.insert(args.end(), 42, "a.txt");
+    args.push_back("b.txt");   // parameter 300
+    args.push_back("*.dat");   // 301
+    args.push_back("vorn.exe");
+    EXPECT_EQ(Run(args), 0);
+    EXPECT_EQ(Output(), "file: ODD - deleted.\r\n<erase ODD refused>"
+                        "file: RODIR - deleted.\r\n<erase RODIR refused>"
+                        "file: C.TXT - deleted.\r\n<erase C.TXT>" +
+                            kClosing);
+}
+
+TEST_F(SweepTest, RootPassesOverTheVolumeLabel)
+{
+    fake::ChangeDir("C:\\");
+    fake::AddFile("C:\\", "MYDISK", kVolumeLabel);
+    fake::AddFile("C:\\", "A.TXT");
+    fake::AddFile("C:\\", "B.TXT");
+    EXPECT_EQ(Run({"/v", "a.txt"}), 0);
+    EXPECT_EQ(SweepCalls().front(), "FindFirst C:\\*.* 3F: WORK");
+    EXPECT_EQ(Output(), "file: B.TXT - deleted.\r\n<erase B.TXT>" + kClosing);
+    EXPECT_EQ(fake::Remaining("C:\\"), (Names{"WORK", "MYDISK", "A.TXT"}));
+}
+
+struct KeepPathCase {
+    const char* keep;
+    Names remaining;
+};
+
+void PrintTo(const KeepPathCase& c, std::ostream* os)
+{
+    *os << c.keep;
+}
+
+const KeepPathCase kKeepPaths[] = {
+    {".\\A.TXT", {"A.TXT", "SUB"}},
+    {"C:\\WORK\\A.TXT", {"A.TXT", "SUB"}},
+    {"c:a.txt", {"A.TXT", "SUB"}},
+    {"\\work\\a.txt", {"A.TXT", "SUB"}},
+    {"..\\WORK\\A.TXT", {"A.TXT", "SUB"}},
+    {"C:\\WORK\\SUB\\..\\A.TXT", {"A.TXT", "SUB"}},
+    {".\\*.TXT", {"A.TXT", "B.TXT", "SUB"}},
+};
+
+class KeepPath : public VornTest, public ::testing::WithParamInterface<KeepPathCase> {};
+
+// A keep pattern whose directory part is the current directory protects the entry it names.
+TEST_P(KeepPath, ProtectsTheEntryItNames)
+{
+    fake::AddFile("C:\\WORK", "A.TXT");
+    fake::AddFile("C:\\WORK", "B.TXT");
+    fake::AddFile("C:\\WORK", "C.DOC");
+    fake::AddSubdir("C:\\WORK", "SUB");
+    EXPECT_EQ(Run({GetParam().keep}), 0);
+    EXPECT_EQ(fake::Remaining("C:\\WORK"), GetParam().remaining);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, KeepPath, ::testing::ValuesIn(kKeepPaths));
+
+using ShownNameTest = VornTest;
+
+TEST_F(ShownNameTest, ControlCharactersShowAsQuestionMarksAndCodesAct)
+{
+    fake::AddFile("C:\\WORK", "A\aB.TXT");
+    fake::AddFile("C:\\WORK", "X|12Y.TXT");
+    fake::AddFile("C:\\WORK", "KEEP.TXT");
+    H.keys = {'y', 'y'};
+    EXPECT_EQ(Run({"/p", "/v", "keep.txt"}), 0);
+    // The deletion gets the name as the search gave it.
+    EXPECT_EQ(Output(), "Delete A?B.TXT (Y/n)? <key y>y\r\nfile: A?B.TXT - deleted.\r\n"
+                        "<erase A\aB.TXT>"
+                        "Delete XY.TXT (Y/n)? <key y>y\r\nfile: XY.TXT - deleted.\r\n"
+                        "<erase X|12Y.TXT>" +
+                            kClosing);
+    EXPECT_EQ(H.bells, 0);
+    EXPECT_TRUE(Shows(6, 8, "X", 0x0F));
+    EXPECT_TRUE(Shows(6, 9, "Y.TXT", 0x0C));
+    EXPECT_TRUE(Shows(6, 14, " (Y/n)? y", 0x07));
+    EXPECT_TRUE(Shows(7, 7, "X", 0x0F));
+    EXPECT_TRUE(Shows(7, 8, "Y.TXT ", 0x0C));
+    EXPECT_TRUE(Shows(7, 14, "- deleted.", 0x07));
+    EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"KEEP.TXT"}));
+}
+
+TEST_F(ShownNameTest, LongNameCutsThePromptAndTheReport)
+{
+    const std::string name(255, 'L');
+    fake::AddFile("C:\\WORK", name);
+    fake::AddFile("C:\\WORK", "KEEP.TXT");
+    H.keys = {'y'};
+    EXPECT_EQ(Run({"/p", "/v", "keep.txt"}), 0);
+    // "|07Delete |15" and "|07file: |15" leave room for 242 and 243 characters of the name.
+    EXPECT_EQ(Output(), "Delete " + std::string(242, 'L') + "<key y>y\r\n" + "file: " +
+                            std::string(243, 'L') + "<erase " + name + ">" + kClosing);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The fixture of the unit tests: a fresh fake host and the core in its start-of-program state.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake/fake_host.h"
+#include "host/common.h"
+#include "sweep/driver.h"
+#include "timer/timer.h"
+
+using namespace std::string_literals;
+
+// The core's module-level state as it is when the program starts: all false, zero or empty.
+inline void ResetCore()
+{
+    PromptMode = VerboseMode = HaveKeepPatterns = DeleteIt = Confirmed = false;
+    ParamIndex = 0;
+    CurParam = Text{};
+    CurDir = Text{};
+    SearchEntry = DirEntry{};
+    Answer = 0;
+    TimerStopped = 0;
+    StartTime = StopTime = ClockReading{};
+    ElapsedTime = ElapsedFields{};
+}
+
+class VornTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::Reset();
+        ResetCore();
+    }
+
+    // One whole run with these parameters; gives its exit status.
+    int Run(const std::vector<std::string>& args)
+    {
+        fake::H.args = args;
+        int status = fake::Capture([] { RunVorn(); });
+        EXPECT_EQ(fake::H.openSearches, 0) << "a search was left open";
+        EXPECT_FALSE(fake::H.keyReadUnflushed) << "a key was read before the prompt was shown";
+        return status;
+    }
+
+    // What a run wrote after the banner and the separator line.
+    static std::string Output()
+    {
+        const std::string separator = std::string(80, '-') + "\r\n";
+        const std::string& t = fake::H.transcript;
+        size_t at = t.find(separator);
+        return at == std::string::npos ? t : t.substr(at + separator.size());
+    }
+
+    // The screen shows text from row (from 0) and column (from 1) on, every cell in attr.
+    static ::testing::AssertionResult Shows(int row, int column, const std::string& text,
+                                            unsigned char attr)
+    {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const fake::Cell& cell = fake::H.screen[row][column - 1 + static_cast<int>(i)];
+            if (cell.ch != static_cast<unsigned char>(text[i]) || cell.attr != attr)
+                return ::testing::AssertionFailure()
+                       << "row " << row << " column " << column + static_cast<int>(i) << ": '"
+                       << cell.ch << "' in " << std::hex << int(cell.attr) << ", wanted '"
+                       << text[i] << "' in " << int(attr);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    static void ExpectCursor(int row, int column)
+    {
+        EXPECT_EQ(fake::H.row, row);
+        EXPECT_EQ(fake::H.column + 1, column);
+    }
+};
