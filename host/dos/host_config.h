@@ -1,0 +1,23 @@
+// Types and constants of the DOS host.
+#pragma once
+#include <stdint.h>
+
+// DOS gives the time of day in bytes; the timer keeps it in 16-bit unsigned fields.
+typedef uint16_t ClockField;
+typedef int16_t ElapsedField;
+
+// The search record DOS fills for INT 21h 4Eh and 4Fh (the disk transfer area). The first 21
+// bytes are DOS's own state of the search, so the record must stay in place between the calls.
+struct HostSearch {
+    unsigned char state[21];
+    unsigned char attr;
+    unsigned char timeDateSize[8];
+    char name[13];   // 8.3 name, NUL-terminated
+};
+static_assert(sizeof(HostSearch) == 43, "DOS writes exactly 43 bytes");
+
+constexpr unsigned char kSearchMask = 0x3F;
+constexpr unsigned char kPathSeparator = '\\';
+constexpr bool kHasDrives = true;
+constexpr unsigned int kSelfNameCount = 1;
+extern const char* const kSelfNames[kSelfNameCount];

@@ -1,0 +1,152 @@
+// The DOS host: parameters from the command tail; directory search, deletion, current directory
+// and clock through INT 21h; the program's start and its one way out.
+#include "host/dos/bios.h"
+#include "host/dos/console.h"
+#include "host/dos/vectors.h"
+#include "host/host.h"
+#include "sweep/driver.h"
+
+const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
+
+// The command tail in the program segment prefix, which lies at the start of the program's
+// segment (dos.ld puts this symbol at PSP:80h): a length byte, then the text.
+extern "C" const unsigned char CommandTail[128];
+
+namespace {
+// Word number wanted (from 1) of the command tail, and in count the number of words. Every
+// character up to the blank separates; quotes are characters like any other.
+Text TailWord(unsigned int wanted, unsigned int& count)
+{
+    Text word = MakeText("");
+    count = 0;
+    unsigned int length = CommandTail[0] < 127 ? CommandTail[0] : 127;
+    for (unsigned int p = 1; p <= length; ++p) {
+        if (CommandTail[p] <= 0x20)
+            continue;
+        if (p == 1 || CommandTail[p - 1] <= 0x20)
+            ++count;
+        if (count == wanted)
+            word = AddChar(word, CommandTail[p]);
+    }
+    return word;
+}
+
+// A name as DOS takes it: NUL-terminated, and no more than its first 79 characters.
+struct DosName {
+    char text[80];
+};
+
+DosName ToDos(const Text& name)
+{
+    DosName dos;
+    unsigned int length = name.len < 79 ? name.len : 79;
+    for (unsigned int i = 0; i < length; ++i)
+        dos.text[i] = static_cast<char>(name.ch[i]);
+    dos.text[length] = 0;
+    return dos;
+}
+
+// DOS writes each found entry into the search record that INT 21h 1Ah named last, so a search
+// names its own record before each step: another search may have run in between.
+unsigned int SearchStep(Registers& r, DirEntry* entry)
+{
+    Registers dta{};
+    dta.ax = 0x1A00;
+    dta.dx = Offset(&entry->search);
+    Interrupt<0x21>(dta);
+    if (Interrupt<0x21>(r))
+        return r.ax;
+    entry->name = MakeText(entry->search.name);
+    entry->attr = entry->search.attr;
+    return 0;
+}
+}  // namespace
+
+unsigned int ArgCount()
+{
+    unsigned int count;
+    TailWord(0, count);
+    return count;
+}
+
+Text ArgText(unsigned int i)
+{
+    unsigned int count;
+    return TailWord(i, count);
+}
+
+unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
+{
+    DosName name = ToDos(pattern);
+    Registers r{};
+    r.ax = 0x4E00;
+    r.cx = mask;
+    r.dx = Offset(name.text);
+    return SearchStep(r, entry);
+}
+
+unsigned int FindNext(DirEntry* entry)
+{
+    Registers r{};
+    r.ax = 0x4F00;
+    return SearchStep(r, entry);
+}
+
+// DOS holds nothing open for a search.
+void FindClose(DirEntry*)
+{
+}
+
+unsigned int EraseFile(Text name)
+{
+    DosName dos = ToDos(name);
+    Registers r{};
+    r.ax = 0x4100;
+    r.dx = Offset(dos.text);
+    return Interrupt<0x21>(r) ? r.ax : 0;
+}
+
+Text GetCurDir(unsigned char drive)
+{
+    unsigned char letter = static_cast<unsigned char>('A' + drive - 1);
+    if (drive == 0) {
+        Registers r{};
+        r.ax = 0x1900;   // the current drive, 0 for A
+        Interrupt<0x21>(r);
+        letter = static_cast<unsigned char>('A' + (r.ax & 0xFF));
+    }
+    char path[64];   // DOS gives the path without drive and leading backslash
+    Registers r{};
+    r.ax = 0x4700;
+    r.dx = drive;
+    r.si = Offset(path);
+    if (Interrupt<0x21>(r))
+        path[0] = 0;
+    Text dir = AddChar(AddChar(AddChar(MakeText(""), letter), ':'), '\\');
+    return Join(dir, path);
+}
+
+ClockReading ReadClock()
+{
+    Registers r{};
+    r.ax = 0x2C00;
+    Interrupt<0x21>(r);
+    return {static_cast<ClockField>(r.cx >> 8), static_cast<ClockField>(r.cx & 0xFF),
+            static_cast<ClockField>(r.dx >> 8), static_cast<ClockField>(r.dx & 0xFF)};
+}
+
+void Terminate(unsigned char status)
+{
+    RestoreBreakVector();
+    Registers r{};
+    r.ax = static_cast<uint16_t>(0x4C00 | status);
+    Interrupt<0x21>(r);
+    __builtin_unreachable();
+}
+
+extern "C" [[noreturn]] void ProgramMain()
+{
+    InstallHandlers();
+    ConsoleStart();
+    RunVorn();
+}
