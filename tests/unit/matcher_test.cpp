@@ -119,6 +119,8 @@ TEST(WildMatch, FullLengthPatterns)
         {Repeat("*.", 127) + "d", "c", false},
         {Repeat("*.", 127) + "*", "a.b", true},   // the first '*.' passes over "a."
         {Repeat("*.", 127) + "*", ".b", false},
+        {std::string(253, 'x') + "*?", std::string(253, 'x') + "ab", false},
+        {std::string(253, 'x') + "*.", std::string(253, 'x') + "ab", false},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.pattern.size(), 255u);

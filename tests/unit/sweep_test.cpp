@@ -30,9 +30,9 @@ protected:
     static Names SweepCalls()
     {
         size_t at = H.calls.size();
-        while (at > 0 && H.calls[at - 1].rfind("FindFirst ", 0) != 0)
-            --at;
-        return Names(H.calls.begin() + static_cast<long>(at) - 1, H.calls.end());
+        while (at > 0 && H.calls[--at].rfind("FindFirst ", 0) != 0) {
+        }
+        return Names(H.calls.begin() + static_cast<std::ptrdiff_t>(at), H.calls.end());
     }
 };
 

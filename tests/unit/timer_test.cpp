@@ -87,11 +87,11 @@ TEST_F(TimerTest, StopTwiceIsError1)
 
 TEST_F(TimerTest, DisplayWithoutStopIsError3)
 {
-    EXPECT_EQ(fake::Capture(DispTime), 3);   // not stopped at the start
+    StartTimer();
+    EXPECT_EQ(fake::Capture(DispTime), 3);
     EXPECT_EQ(H.transcript, " Error: Internal - Must StopTimer before DispTime\r\n");
 
     fake::Reset();
-    StartTimer();
     StopTimer();
     StartTimer();   // re-arms after a stop
     EXPECT_EQ(fake::Capture(DispTime), 3);
