@@ -1,0 +1,165 @@
+"""The sweep of the real vorn over real folders: what goes, what stays, the reports of /V and the closing lines."""
+import os
+import re
+import unittest
+
+import vornpty
+from vornpty import folder, listing, made_folder, run, touch
+
+WHITE, GREY = 97, 37
+CLOSING = r"Time elapsed: \d+\.\d\d seconds"
+
+
+def mixed_folder(test):
+    """A folder of every kind of entry, beside files and folders of its parent that links point to."""
+    parent, work = folder(test)
+    touch(parent, "target.txt", "outside.txt")
+    os.mkdir(os.path.join(parent, "target_dir"))
+    touch(os.path.join(parent, "target_dir"), "inner.txt")
+    touch(work, "a.txt", "B.TXT", ".hidden", "readonly.txt", "vorn", "VORN.EXE", "vorn.exe.bak")
+    os.chmod(os.path.join(work, "readonly.txt"), 0o444)
+    os.symlink("../target.txt", os.path.join(work, "link_file"))
+    os.symlink("../target_dir", os.path.join(work, "link_dir"))
+    os.symlink("nowhere", os.path.join(work, "dangling"))
+    os.mkfifo(os.path.join(work, "fifo"))
+    for d in ("sub", "empty", ".dotdir"):
+        os.mkdir(os.path.join(work, d))
+    touch(os.path.join(work, "sub"), "inner.txt")
+    return parent, work
+
+
+class Sweep(unittest.TestCase):
+    def test_every_kind_of_entry(self):
+        parent, work = mixed_folder(self)
+        outside = listing(parent) - {"work/" + e for e in listing(work)} - {"work/"}
+        v = run(self, ["a.txt"], work)
+        self.assertEqual(v.status, 0)
+        # Kept: the keep pattern, the read-only file that cannot be erased, the folders and the
+        # program's own names. Gone: the rest, links included, but not what they point to.
+        self.assertEqual(listing(work), {"a.txt", "readonly.txt", "vorn", "VORN.EXE", "sub/", "sub/inner.txt",
+                                         "empty/", ".dotdir/"})
+        self.assertTrue(outside <= listing(parent))
+        lines = v.screen().lines()
+        self.assertEqual(lines[4:6], ["", "done!"])
+        self.assertRegex(lines[6], "^" + CLOSING + "$")
+        self.assertEqual(len(lines), 7)
+
+    def test_verbose_reports_each_entry_acted_on(self):
+        _, work = mixed_folder(self)
+        v = run(self, ["/V", "a.txt"], work)
+        self.assertEqual(v.status, 0)
+        screen = v.screen()
+        lines = screen.lines()
+        reports = lines[4:-3]
+        self.assertEqual(lines[-3:-1], ["", "done!"])
+        self.assertRegex(lines[-1], "^" + CLOSING + "$")
+        # The read-only file is reported though it stays; folders and kept names are not.
+        names = {"B.TXT", ".hidden", "readonly.txt", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
+        self.assertEqual(sorted(reports), sorted("file: %s - deleted." % n for n in names))
+        for i in range(4, 4 + len(reports)):
+            name = lines[i][len("file: "):-len(" - deleted.")]
+            self.assertEqual(screen.runs(i), [("file: ", GREY), (name + " ", WHITE), ("- deleted.", GREY)])
+        self.assertEqual(screen.runs(len(lines) - 1)[0][1], GREY)
+        self.assertIn("readonly.txt", listing(work))
+
+    def test_empty_folder_but_the_kept_file(self):
+        _, work = folder(self)
+        touch(work, "keep")
+        v = run(self, ["/v", "/p", "keep"], work)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(v.screen().lines()[4:6], ["", "done!"])
+        self.assertEqual(len(v.screen().lines()), 7)
+
+    def test_keep_patterns(self):
+        names = {"a.txt", "B.TXT", "readme", "archive.tar.txt", "notes.doc", ".profile", "x"}
+        cases = [
+            (["A.TXT"], {"a.txt"}),
+            (["a.txt", "NOTES.doc", "a.txt"], {"a.txt", "notes.doc"}),
+            # The keep test has rules of its own: archive.tar.txt is no '*.txt' to it, and '*.*'
+            # spares a name without '.', but not one that begins with it.
+            (["*.TXT"], {"a.txt", "B.TXT"}),
+            (["*.*"], names - {".profile"}),
+            (["?"], names),
+            (["a*"], {"archive.tar.txt"}),
+            (["?.txt", "x"], {"a.txt", "B.TXT", "x"}),
+            # A directory part that leads back to this folder protects the entry it names.
+            (["./a.txt"], {"a.txt"}),
+            ([".//A.TXT"], {"a.txt"}),
+            (["../work/a.txt"], {"a.txt"}),
+            (["./../work/./*.doc"], {"notes.doc"}),
+            (["sub/../readme"], {"readme"}),
+        ]
+        for args, kept in cases:
+            with self.subTest(args=args):
+                parent, work = folder(self)
+                touch(work, *names)
+                touch(parent, *names)
+                v = run(self, args, work)
+                self.assertEqual(v.status, 0)
+                self.assertEqual(listing(work), kept)
+                self.assertEqual(listing(parent), names | {"work/"} | {"work/" + k for k in kept})
+
+    def test_three_hundred_parameters(self):
+        files = ["f%03d" % i for i in range(300)]
+        cases = [
+            # (parameters, what stays, the last row shown)
+            (files, set(files), CLOSING),
+            (files[:200] + ["/v"] + files[200:], set(files), CLOSING),
+            (files[:299] + ["nosuch"], set(files) | {"gone.txt"}, "Warning: nosuch does not exist!"),
+            (files[:299] + ["/x"], set(files) | {"gone.txt"}, "Warning: /x is not a valid parameter!"),
+            (files[:299] + ["../gone.txt"], set(files) | {"gone.txt"},
+             "Warning: ../gone.txt is not in the current directory!"),
+        ]
+        for args, kept, last in cases:
+            with self.subTest(last=args[-1]):
+                parent, work = folder(self)
+                touch(work, "gone.txt", *files)
+                touch(parent, "gone.txt")
+                v = run(self, args, work)
+                self.assertEqual(v.status, 0)
+                self.assertEqual(listing(work), kept)
+                self.assertRegex(v.screen().lines()[-1], "^" + last + "$")
+                if "/v" in args:
+                    self.assertIn("file: gone.txt - deleted.", v.screen().lines())
+
+    def test_folder_whose_path_is_longer_than_255(self):
+        parent, _ = folder(self)
+        deep = parent
+        for part in "defgh":
+            touch(deep, "outside.txt")
+            deep = os.path.join(deep, part * 60)
+            os.mkdir(deep)
+        made_folder(self, deep)
+        self.assertGreater(len(deep), 255)
+        touch(deep, "keep.txt", "gone.txt", "Gone.Doc")
+        os.mkdir(os.path.join(deep, "sub"))
+        touch(os.path.join(deep, "sub"), "inner.txt")
+        before = listing(parent)
+        for args in [["keep.txt"], ["./KEEP.TXT"]]:
+            with self.subTest(args=args):
+                touch(deep, "gone.txt", "Gone.Doc")
+                v = run(self, args, deep)
+                self.assertEqual(v.status, 0)
+                self.assertEqual(listing(deep), {"keep.txt", "sub/", "sub/inner.txt"})
+                self.assertEqual(listing(parent), before - {e for e in before if re.search(r"/gone", e, re.I)})
+
+    def test_names_of_255_characters(self):
+        long_name = "n" * 251 + ".txt"
+        other = "o" * 255
+        cases = [
+            (["k"], {"k"}),
+            ([long_name.upper()], {long_name}),
+            (["n*.txt"], {long_name}),
+            (["?" * 255], {long_name, other}),
+        ]
+        for args, kept in cases:
+            with self.subTest(args=args[0][:5]):
+                _, work = folder(self)
+                touch(work, "k", long_name, other)
+                v = run(self, args, work)
+                self.assertEqual(v.status, 0)
+                self.assertEqual(listing(work), kept)
+
+
+if __name__ == "__main__":
+    vornpty.main()
