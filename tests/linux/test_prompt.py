@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 import vornpty
-from vornpty import PROMPT, echoes, folder, ignore_hangup, listing, run, touch
+from vornpty import PROMPT, at_prompt, echoes, folder, ignore_hangup, listing, run, touch
 
 WHITE, GREY = 97, 37
 ESC = b"\x1b"
@@ -56,9 +56,7 @@ class TypedKeys(unittest.TestCase):
     def test_prompt_colours_and_cursor(self):
         _, work = folder(self)
         touch(work, "keep.txt", "x.txt")
-        v = vornpty.Vorn(["/p", "keep.txt"], work)
-        self.addCleanup(v.close)
-        v.expect(PROMPT)
+        v = at_prompt(self, ["/p", "keep.txt"], work)
         screen = v.screen()
         self.assertEqual(screen.runs(4), [("Delete ", GREY), ("x.txt", WHITE), (" (Y/n)?", GREY)])
         self.assertEqual((screen.row, screen.col), (4, len("Delete x.txt (Y/n)? ")))
@@ -123,9 +121,7 @@ class EndOfInput(unittest.TestCase):
             with self.subTest(ignored=preexec is not None):
                 _, work = folder(self)
                 touch(work, "keep", "x1", "x2")
-                v = vornpty.Vorn(["/p", "keep"], work, preexec=preexec)
-                self.addCleanup(v.close)
-                v.expect(PROMPT)
+                v = at_prompt(self, ["/p", "keep"], work, preexec=preexec)
                 v.hang_up()
                 self.assertEqual(v.wait(), status)
                 self.assertEqual(listing(work), {"keep", "x1", "x2"})

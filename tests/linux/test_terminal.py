@@ -6,7 +6,7 @@ import termios
 import unittest
 
 import vornpty
-from vornpty import PROMPT, folder, listing, run, touch
+from vornpty import at_prompt, folder, listing, run, touch
 
 LFLAG, IFLAG, OFLAG = 3, 0, 1
 RED, WHITE = 31, 97
@@ -16,9 +16,7 @@ class Modes(unittest.TestCase):
     def test_keys_mode_during_the_run_and_the_old_modes_after(self):
         _, work = folder(self)
         touch(work, "keep", "x")
-        v = vornpty.Vorn(["/p", "keep"], work)
-        self.addCleanup(v.close)
-        v.expect(PROMPT)
+        v = at_prompt(self, ["/p", "keep"], work)
         during = v.modes()
         self.assertEqual(during[LFLAG] & (termios.ICANON | termios.ECHO), 0)
         self.assertNotEqual(during[LFLAG] & termios.ISIG, 0)
@@ -39,9 +37,7 @@ class Modes(unittest.TestCase):
             with self.subTest(name):
                 _, work = folder(self)
                 touch(work, "keep", "x1", "x2")
-                v = vornpty.Vorn(["/p", "keep"], work)
-                self.addCleanup(v.close)
-                v.expect(PROMPT)
+                v = at_prompt(self, ["/p", "keep"], work)
                 deliver(v)
                 self.assertEqual(v.wait(), -sig)
                 self.assertEqual(v.modes(), v.modes_before)

@@ -253,6 +253,14 @@ class Vorn:
         return s
 
 
+def at_prompt(test, args, cwd, **options):
+    """Starts vorn and waits until it asks for the first confirmation."""
+    v = Vorn(args, cwd, **options)
+    test.addCleanup(v.close)
+    v.expect(PROMPT)
+    return v
+
+
 def run(test, args, cwd, keys=(), **options):
     """Runs vorn to its end, sending keys[i] once the confirmation prompt has been shown i + 1 times."""
     v = Vorn(args, cwd, **options)
