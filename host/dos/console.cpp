@@ -153,8 +153,6 @@ unsigned char ReadKey()
     Registers r{};
     r.ax = 0x0000;
     Interrupt<0x16>(r);
-    // A break while waiting ends the run; the BIOS leaves a key of 0 in the buffer for it.
-    CheckBreak();
     unsigned char ch = static_cast<unsigned char>(r.ax);
     if (ch == 0) {
         scanPending = true;

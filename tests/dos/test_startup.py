@@ -1,0 +1,100 @@
+"""Start-up and the command line of VORN.EXE in DOSBox: the banner and separator in their
+colours, the usage screen, the warnings, and parameters cut from the DOS command tail."""
+import unittest
+
+from dosrun import DosCase, Job
+
+WHITE, GREY, DARK_GREY = 0x0F, 0x07, 0x08
+USAGE = [
+    "usage:  VORN [options] files...",
+    "",
+    "options:",
+    "  /P  Prompt for confirmation on delete of each file.",
+    "  /V  Verbose mode. Tell what is happening.",
+    "  /?  This screen.",
+]
+LONG_OPTION = "/" + "Q" * 99
+
+
+class StartUp(DosCase):
+    jobs = {
+        "bare": Job(""),
+        "help": Job("KEEP.TXT /?"),
+        "invalid": Job("/p /X"),
+        "missing": Job("README.TXT"),
+        "options": Job("/p /V"),
+        "quotes": Job('"my file.txt" b'),
+        "long": Job(LONG_OPTION),
+        # A blinking cell under the cursor on the bottom row: its colours are taken, the blink
+        # bit is not, and the first line end scrolls.
+        "colours": Job("/?", attribute=0x9E, cursor=(24, 0)),
+    }
+
+    @classmethod
+    def make_disk(cls, disk):
+        for name in ("KEEP.TXT", "B", "OTHER.DOC"):
+            disk.add(name)
+
+    def test_banner_and_separator(self):
+        r = self.results["bare"]
+        self.assertEqual(r.text(0), "")
+        banner = r.runs(1)
+        self.assertEqual([attr for _, attr in banner], [WHITE, GREY, WHITE, GREY, WHITE])
+        self.assertEqual([text for text, _ in banner[:4]], ["vorn v1.4 ", ":: ", "coded by tavik[zolt!] ", ":: "])
+        # Eighty dashes fill the row, so the cursor wraps and the line end leaves an empty line.
+        self.assertEqual(r.runs(2, 0, 80), [("-" * 80, DARK_GREY)])
+        self.assertEqual(r.text(3), "")
+
+    def test_usage_screen(self):
+        for name in ("bare", "help"):
+            with self.subTest(name):
+                r = self.results[name]
+                self.assertEndedWith(r, 0)
+                self.assertEqual(r.rows()[4:11], USAGE + [""])
+                self.assertEqual(r.cursor, (10, 0))
+                self.assertEqual(r.runs(6), [("options:", WHITE)])
+                self.assertEqual(r.runs(7), [(USAGE[3], GREY)])
+
+    def test_warnings_show_the_parameter_lower_cased(self):
+        cases = {
+            "invalid": "Warning: /x is not a valid parameter!",
+            "missing": "Warning: readme.txt does not exist!",
+            "options": "You must specify files to be deleted!",
+            # DOS keeps quotes as characters, and the blank inside them separates.
+            "quotes": 'Warning: "my does not exist!',
+        }
+        for name, line in cases.items():
+            with self.subTest(name):
+                r = self.results[name]
+                self.assertEndedWith(r, 0)
+                self.assertEqual(r.rows()[4:6], [line, ""])
+                self.assertEqual(r.cursor, (5, 0))
+        self.assertEqual(self.results["invalid"].runs(4), [("Warning: ", WHITE),
+                                                           ("/x is not a valid parameter!", GREY)])
+
+    def test_a_line_longer_than_the_screen_wraps(self):
+        r = self.results["long"]
+        line = "Warning: " + LONG_OPTION.lower() + " is not a valid parameter!"
+        self.assertEqual(r.text(4), line[:80])
+        self.assertEqual(r.text(5), line[80:])
+        self.assertEqual(r.cursor, (6, 0))
+
+    def test_colours_start_from_the_cell_under_the_cursor(self):
+        r = self.results["colours"]
+        # Nine lines end after the banner, so it has scrolled up from the bottom row to row 15.
+        self.assertEqual(r.rows()[15:25], [r.text(15)] + ["-" * 80, ""] + USAGE + [""])
+        self.assertTrue(r.text(15).startswith("vorn v1.4 "))
+        # The banner's line was scrolled in blank in yellow on blue, without the blink, and the
+        # codes change only the foreground on it.
+        self.assertEqual({attr for _, attr in r.runs(15)}, {0x1F, 0x17})
+        self.assertEqual(r.attr(15, 79), 0x1E)
+        self.assertEqual(r.runs(16, 0, 80), [("-" * 80, 0x18)])
+        self.assertEqual(r.attr(0, 0), 0x9E)
+
+    def test_nothing_is_deleted(self):
+        self.assertEqual(self.disk.names(), ["B", "KEEP.TXT", "OTHER.DOC"])
+        self.assertEqual(self.disk.label(), "VORNDISK")
+
+
+if __name__ == "__main__":
+    unittest.main()

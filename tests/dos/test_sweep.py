@@ -1,0 +1,120 @@
+"""The sweep of VORN.EXE in DOSBox over FAT images: what goes and what stays by attribute, the
+reports of /V, a run in a subdirectory, the program's own name, and a screen that scrolls."""
+import unittest
+
+from dosrun import VORN, DosCase, Job
+
+WHITE, GREY = 0x0F, 0x07
+CLOSING = r"^Time elapsed: \d+\.\d\d seconds$"
+
+
+def report(name):
+    return f"file: {name} - deleted."
+
+
+class Sweep(DosCase):
+    jobs = {"root": Job("keep.txt /v")}
+
+    @classmethod
+    def make_disk(cls, disk):
+        disk.add("KEEP.TXT")
+        for name, attrs in (("PLAIN.DOC", "a"), ("HIDDEN.SYS", "h"), ("SYSTEM.BIN", "s"),
+                            ("RDONLY.TXT", "r"), ("BARE.DAT", "")):
+            disk.add(name, attrs)
+        disk.mkdir("DIR1")          # attribute byte 0x10
+        disk.add("DIR1/INNER.TXT")
+        disk.mkdir("DIR2", "a")     # attribute byte 0x30
+
+    def test_reports_every_entry_acted_on_in_directory_order(self):
+        r = self.results["root"]
+        self.assertEndedWith(r, 0)
+        # Hidden, system and read-only files are acted on like any other, and so is a folder
+        # with a second attribute bit; the label and the plain folder are passed over.
+        names = ["PLAIN.DOC", "HIDDEN.SYS", "SYSTEM.BIN", "RDONLY.TXT", "BARE.DAT", "DIR2"]
+        self.assertEqual(r.rows()[4:4 + len(names)], [report(n) for n in names])
+        self.assertEqual(r.runs(4), [("file: ", GREY), ("PLAIN.DOC ", WHITE), ("- deleted.", GREY)])
+        end = 4 + len(names)
+        self.assertEqual(r.rows()[end:end + 2], ["", "done!"])
+        self.assertRegex(r.text(end + 2), CLOSING)
+        self.assertEqual(r.attr(end + 2, 0), GREY)
+        self.assertEqual(r.cursor, (end + 3, 0))
+
+    def test_what_stays(self):
+        # DOS refuses to delete the folder with 0x30 and the read-only file. DOSBox's FAT driver
+        # erases read-only files all the same, so what becomes of RDONLY.TXT is the emulator's.
+        self.assertEqual(set(self.disk.names()) - {"RDONLY.TXT"}, {"DIR1/", "DIR2/", "KEEP.TXT"})
+        self.assertEqual(self.disk.names("/DIR1"), ["INNER.TXT"])
+        self.assertEqual(self.disk.label(), "VORNDISK")
+
+
+class Subdirectory(DosCase):
+    jobs = {
+        "elsewhere": Job("..\\parent.txt", folder="\\WORK\\SUB"),
+        # A tab separates like a blank; a path back into the folder keeps what it names.
+        "sweep": Job("keep.txt\t/V ..\\SUB\\other.txt", folder="\\WORK\\SUB"),
+    }
+
+    @classmethod
+    def make_disk(cls, disk):
+        disk.mkdir("WORK")
+        disk.add("WORK/PARENT.TXT")
+        disk.mkdir("WORK/SUB")
+        for name in ("KEEP.TXT", "DEL1.TXT", "OTHER.TXT", "DEL2.TXT"):
+            disk.add(f"WORK/SUB/{name}")
+
+    def test_a_keep_pattern_in_another_folder_is_refused(self):
+        r = self.results["elsewhere"]
+        self.assertEndedWith(r, 0)
+        self.assertEqual(r.text(4), "Warning: ..\\parent.txt is not in the current directory!")
+
+    def test_the_dot_entries_are_passed_over(self):
+        r = self.results["sweep"]
+        self.assertEndedWith(r, 0)
+        self.assertEqual(r.rows()[4:8], [report("DEL1.TXT"), report("DEL2.TXT"), "", "done!"])
+        self.assertEqual(self.disk.names("/WORK/SUB"), ["KEEP.TXT", "OTHER.TXT"])
+        self.assertEqual(self.disk.names("/WORK"), ["PARENT.TXT", "SUB/"])
+
+
+class OwnName(DosCase):
+    jobs = {"self": Job("keep.txt /v", program="A:\\VORN.EXE")}
+
+    @classmethod
+    def make_disk(cls, disk):
+        disk.add("KEEP.TXT")
+        disk.add("VORN.EXE", source=VORN)
+        disk.add("VORN2.EXE", source=VORN)
+        disk.add("X.TXT")
+
+    def test_vorn_exe_is_spared_and_nothing_else(self):
+        r = self.results["self"]
+        self.assertEndedWith(r, 0)
+        self.assertEqual(r.rows()[4:7], [report("VORN2.EXE"), report("X.TXT"), ""])
+        self.assertEqual(self.disk.names(), ["KEEP.TXT", "VORN.EXE"])
+
+
+class Scrolling(DosCase):
+    files = [f"F{n:02}.TXT" for n in range(1, 31)]
+    jobs = {"many": Job("keep.txt /v", attribute=0x1E)}
+
+    @classmethod
+    def make_disk(cls, disk):
+        disk.add("KEEP.TXT")
+        for name in cls.files:
+            disk.add(name)
+
+    def test_the_screen_scrolls_at_the_bottom_row(self):
+        r = self.results["many"]
+        self.assertEndedWith(r, 0)
+        # 37 lines on 25 rows: the first 13 have scrolled away.
+        self.assertEqual(r.rows()[:21], [report(n) for n in self.files[9:]])
+        self.assertEqual(r.rows()[21:23], ["", "done!"])
+        self.assertRegex(r.text(23), CLOSING)
+        self.assertEqual(r.cursor, (24, 0))
+        # Lines scrolled in are blank in the colours of the moment, light grey on the blue
+        # that the program found, not in those the screen was cleared with.
+        self.assertEqual({r.attr(24, c) for c in range(80)}, {0x17})
+        self.assertEqual(self.disk.names(), ["KEEP.TXT"])
+
+
+if __name__ == "__main__":
+    unittest.main()
