@@ -25,6 +25,11 @@ unsigned int rows, columns;
 unsigned int cursorRow, cursorColumn;
 std::vector<Cell> cells;
 
+// Where the terminal's cursor stands, so that a move is sent only when it is needed; the row is
+// -1 when that is not known (after a line feed, or a character in the last column).
+int terminalRow = -1;
+unsigned int terminalColumn;
+
 void Start()
 {
     if (started)
@@ -44,9 +49,20 @@ void Start()
 
 void MoveTo(unsigned int row, unsigned int column)
 {
+    if (terminalRow == static_cast<int>(row) && terminalColumn == column)
+        return;
     char move[32];
     snprintf(move, sizeof move, "\x1b[%u;%uH", row + 1, column + 1);
     TerminalControl(move);
+    terminalRow = static_cast<int>(row);
+    terminalColumn = column;
+}
+
+// A line feed or scroll of the terminal's own.
+void TerminalLines(const char* control)
+{
+    TerminalControl(control);
+    terminalRow = -1;
 }
 
 // Shows count cells from the index first on, each in its place.
@@ -55,17 +71,31 @@ void Paint(unsigned int first, unsigned int count)
     for (unsigned int i = first; i < first + count; ++i) {
         if (i == first || i % columns == 0)
             MoveTo(i / columns, i % columns);
+        unsigned char ch = static_cast<unsigned char>(cells[i].ch);
         TerminalSetAttribute(cells[i].attr);
-        TerminalShowByte(static_cast<unsigned char>(cells[i].ch));
+        TerminalShowByte(ch);
+        // A byte above 0x7F may begin a UTF-8 sequence that the next one would join into one
+        // character: the move that follows ends it, so that every cell keeps a column of its own.
+        if (ch >= 0x80 || i % columns == columns - 1)
+            terminalRow = -1;
+        else
+            ++terminalColumn;
     }
 }
 
-// The end of every call: VIO calls are immediate, so all of it is shown at once.
+// The end of every call: VIO calls are immediate, so all of it is shown at once. The terminal's
+// cursor is put where the VIO cursor is when the program moves it, waits for a key or ends; a
+// cell written at the cursor leaves it one column on until then, so that text goes out as text.
 APIRET16 Shown()
 {
-    MoveTo(cursorRow, cursorColumn);
     TerminalFlush();
     return NO_ERROR;
+}
+
+APIRET16 ShownWithCursor()
+{
+    MoveTo(cursorRow, cursorColumn);
+    return Shown();
 }
 
 APIRET16 CheckPosition(USHORT row, USHORT column)
@@ -78,8 +108,10 @@ APIRET16 CheckPosition(USHORT row, USHORT column)
 
 void ScreenEnd()
 {
-    if (started)
-        TerminalRestore();
+    if (!started)
+        return;
+    ShownWithCursor();
+    TerminalRestore();
 }
 
 APIRET16 VioGetCurPos(USHORT* pusRow, USHORT* pusColumn, HVIO)
@@ -95,10 +127,10 @@ APIRET16 VioSetCurPos(USHORT usRow, USHORT usColumn, HVIO)
     if (APIRET16 status = CheckPosition(usRow, usColumn))
         return status;
     if (!haveTerminal && usRow > cursorRow)
-        TerminalControl("\n");   // plain output: a line end wherever the cursor goes down
+        TerminalLines("\n");   // plain output: a line end wherever the cursor goes down
     cursorRow = usRow;
     cursorColumn = usColumn;
-    return Shown();
+    return ShownWithCursor();
 }
 
 APIRET16 VioReadCellStr(char* pchCellStr, USHORT* pcb, USHORT usRow, USHORT usColumn, HVIO)
@@ -146,23 +178,23 @@ APIRET16 VioScrollUp(USHORT usTopRow, USHORT usLeftCol, USHORT usBotRow, USHORT 
                                                 : Cell{static_cast<char>(pCell[0]), pCell[1]};
     if (!haveTerminal) {
         for (unsigned int i = 0; i < lines; ++i)
-            TerminalControl("\n");
+            TerminalLines("\n");
     } else if (width == columns) {
         // A terminal scroll moves what the terminal shows, lines from before this program too.
         char region[32];
         snprintf(region, sizeof region, "\x1b[%u;%ur", usTopRow + 1u, bottom + 1);
-        TerminalControl(region);
+        TerminalLines(region);
         MoveTo(bottom, 0);
         for (unsigned int i = 0; i < lines; ++i)
-            TerminalControl("\n");
-        TerminalControl("\x1b[r");
+            TerminalLines("\n");
+        TerminalLines("\x1b[r");
         for (unsigned int row = bottom + 1 - lines; row <= bottom; ++row)
             Paint(row * columns, columns);
     } else {
         for (unsigned int row = usTopRow; row <= bottom; ++row)
             Paint(row * columns + usLeftCol, width);
     }
-    return Shown();
+    return ShownWithCursor();
 }
 
 // Waits for a key, whatever fWait asks. Cursor-block keys come as 0xE0 and their scan code,
@@ -170,6 +202,7 @@ APIRET16 VioScrollUp(USHORT usTopRow, USHORT usLeftCol, USHORT usBotRow, USHORT 
 APIRET16 KbdCharIn(KBDKEYINFO* pkbci, USHORT, HKBD)
 {
     Start();
+    ShownWithCursor();
     TerminalKey key;
     if (!TerminalReadKey(&key)) {
         // The keyboard is gone for good: the session ends, and the program with it.
