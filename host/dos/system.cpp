@@ -13,8 +13,8 @@ const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
 extern "C" const unsigned char CommandTail[128];
 
 namespace {
-// Word number wanted (from 1) of the command tail, and in count the number of words. Every
-// character up to the blank separates; quotes are characters like any other.
+// Word number wanted (from 1) of the command tail, and in count the number of words. The
+// characters 0x00 to 0x20 separate words; quotes are characters like any other.
 Text TailWord(unsigned int wanted, unsigned int& count)
 {
     Text word = MakeText("");
@@ -108,12 +108,14 @@ unsigned int EraseFile(Text name)
 
 Text GetCurDir(unsigned char drive)
 {
-    unsigned char letter = static_cast<unsigned char>('A' + drive - 1);
+    unsigned char letter;
     if (drive == 0) {
         Registers r{};
         r.ax = 0x1900;   // the current drive, 0 for A
         Interrupt<0x21>(r);
         letter = static_cast<unsigned char>('A' + (r.ax & 0xFF));
+    } else {
+        letter = static_cast<unsigned char>('A' + drive - 1);
     }
     char path[64];   // DOS gives the path without drive and leading backslash
     Registers r{};

@@ -84,9 +84,11 @@ class Disk:
 
     def names(self, path="/"):
         """What mdir lists in a folder: upper-case names, folders with a trailing '/'."""
-        listing = self.mtools("mdir", "-a", "-b", f"::{path}")
-        return sorted(line.rstrip().rsplit("/", 2)[-2] + "/" if line.rstrip().endswith("/")
-                      else line.rstrip().rsplit("/", 1)[-1] for line in listing.splitlines())
+        names = []
+        for line in self.mtools("mdir", "-a", "-b", f"::{path}").splitlines():
+            entry = line.rstrip()   # "::/DIR/NAME", or "::/DIR/NAME/" for a folder
+            names.append(entry.rstrip("/").rsplit("/", 1)[-1] + ("/" if entry.endswith("/") else ""))
+        return sorted(names)
 
     def label(self):
         first = self.mtools("mdir", "-a", "::/").splitlines()[0]
