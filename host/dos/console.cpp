@@ -150,6 +150,8 @@ unsigned char ReadKey()
         scanPending = false;
         return pendingScan;
     }
+    // A Ctrl-Break during the wait comes back as a key of 0; the run ends at the output or key
+    // read that follows it.
     Registers r{};
     r.ax = 0x0000;
     Interrupt<0x16>(r);
