@@ -212,3 +212,61 @@ TEST_F(StandIn, FailedSearchHoldsNoHandle)
 }
 
 }  // namespace
+
+namespace {
+
+// The cells from a position on, as characters and attribute bytes.
+std::string Cells(USHORT row, USHORT column, USHORT bytes)
+{
+    std::string cells(bytes, '\0');
+    if (VioReadCellStr(&cells[0], &bytes, row, column, 0) != NO_ERROR)
+        return "error";
+    cells.resize(bytes);
+    return cells;
+}
+
+// With no terminal, the screen is 25 rows by 80 columns that only the stand-in holds.
+void ScreenChecks()
+{
+    USHORT row = 9, column = 9;
+    EXPECT_EQ(VioGetCurPos(&row, &column, 0), NO_ERROR);
+    EXPECT_EQ(row * 100 + column, 0);
+    EXPECT_EQ(Cells(10, 5, 4), " \x07 \x07");   // never written: a blank in light grey
+    BYTE attr = 0x1E;
+    EXPECT_EQ(VioWrtCharStrAtt("abc", 3, 0, 78, &attr, 0), NO_ERROR);
+    EXPECT_EQ(Cells(0, 78, 6), "a\x1E" "b\x1E" "c\x1E");   // on into the next row
+    EXPECT_EQ(VioWrtCharStrAtt("xyz", 3, 24, 79, &attr, 0), NO_ERROR);
+    EXPECT_EQ(Cells(24, 78, 9), " \x07x\x1E");   // and no further than the screen's end
+    EXPECT_EQ(Cells(0, 79, 3), "b\x1E" "c");     // a buffer of an odd size ends in half a cell
+    EXPECT_EQ(VioSetCurPos(25, 0, 0), ERROR_VIO_ROW);
+    EXPECT_EQ(VioSetCurPos(0, 80, 0), ERROR_VIO_COL);
+    EXPECT_EQ(VioWrtCharStrAtt("q", 1, 0, 80, &attr, 0), ERROR_VIO_COL);
+    EXPECT_EQ(VioSetCurPos(3, 4, 0), NO_ERROR);
+    EXPECT_EQ(VioGetCurPos(&row, &column, 0), NO_ERROR);
+    EXPECT_EQ(row * 100 + column, 304);
+    BYTE fill[2] = {'-', 0x70};
+    EXPECT_EQ(VioScrollUp(0, 0, 0xFFFF, 0xFFFF, 1, fill, 0), NO_ERROR);
+    EXPECT_EQ(Cells(0, 0, 2), "c\x1E");
+    EXPECT_EQ(Cells(23, 79, 4), "x\x1E-\x70");
+    BYTE hash[2] = {'#', 0x07};
+    EXPECT_EQ(VioWrtCharStrAtt("12", 2, 1, 0, &attr, 0), NO_ERROR);
+    EXPECT_EQ(VioScrollUp(0, 1, 1, 1, 1, hash, 0), NO_ERROR);   // one column of two rows
+    EXPECT_EQ(Cells(0, 0, 4), "c\x1E" "2\x1E");
+    EXPECT_EQ(Cells(1, 0, 4), "1\x1E#\x07");
+}
+
+}  // namespace
+
+TEST(StandInScreen, CellsCursorAndScrolling)
+{
+    // In a session of its own, away from whatever terminal runs the tests; what it shows, and
+    // any failure, goes where the death test collects it.
+    EXPECT_EXIT(
+        {
+            setsid();
+            dup2(2, 1);
+            ScreenChecks();
+            exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

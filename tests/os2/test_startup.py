@@ -38,6 +38,8 @@ class Screen(unittest.TestCase):
                     expected += rows_of(line, cols) or [""]
                 self.assertEqual(v.vio.lines(), expected)
         screen = run(self, ["/?"], work).vio
+        # The background stays the one of the cell under the cursor at the start: black.
+        self.assertEqual({bg for row in screen.all_rows() for _, _, bg in row}, {None})
         self.assertEqual(screen.runs(1)[:2], [("vorn v1.4 ", WHITE), (":: ", GREY)])
         self.assertEqual(screen.runs(2), [("-" * 80, DARK_GREY)])
         self.assertEqual(screen.runs(6), [("options:", WHITE)])

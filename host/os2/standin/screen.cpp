@@ -69,8 +69,7 @@ void TerminalLines(const char* control)
 void Paint(unsigned int first, unsigned int count)
 {
     for (unsigned int i = first; i < first + count; ++i) {
-        if (i == first || i % columns == 0)
-            MoveTo(i / columns, i % columns);
+        MoveTo(i / columns, i % columns);
         unsigned char ch = static_cast<unsigned char>(cells[i].ch);
         TerminalSetAttribute(cells[i].attr);
         TerminalShowByte(ch);
