@@ -47,19 +47,27 @@ static void StartUp()
     Terminate(0);
 }
 
-// Whether a keep pattern spares at least one entry of the current directory, so that a pattern
-// the host's search accepts but the keep test never matches cannot leave everything to go.
-static bool SparesAnEntry(const Text& keep)
+// Whether the keep pattern spares an entry that a search for the pattern delivers.
+static bool SparesAnEntryOf(const Text& pattern, const Text& keep)
 {
     DirEntry entry;
     bool spared = false;
-    unsigned int status = FindFirst(Join(CurDir, "*.*"), kSearchMask, &entry);
+    unsigned int status = FindFirst(pattern, kSearchMask, &entry);
     while (status == 0 && !spared) {
         spared = Spares(keep, LowerStr(entry.name));
         status = FindNext(&entry);
     }
     FindClose(&entry);
     return spared;
+}
+
+// Whether a keep pattern spares at least one entry of the current directory, so that a pattern
+// the host's search accepts but the keep test never matches cannot leave everything to go. The
+// entries that the host's search finds for the pattern are tried first: one of them is nearly
+// always spared, and only they, not the whole directory, need to be looked at then.
+static bool SparesAnEntry(const Text& keep)
+{
+    return SparesAnEntryOf(keep, keep) || SparesAnEntryOf(Join(CurDir, "*.*"), keep);
 }
 
 static void ValidateKeepPattern()
