@@ -59,23 +59,36 @@ bool HostMatch(const Text& pattern, const char* name)
     return p == pattern.len;
 }
 
-// A directory is 0x10 and nothing else; every other entry, judged without following links, is
-// archive, read-only when its owner may not write it, hidden when its name begins with '.'.
-bool Attributes(int dir, const char* name, unsigned char* attr)
+// The attribute byte of an entry with the given mode. A directory is 0x10 and nothing else;
+// every other entry, judged without following links, is archive, read-only when its owner may
+// not write it, hidden when its name begins with '.'.
+unsigned char Attributes(mode_t mode, const char* name)
 {
-    struct stat st;
-    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) < 0)
-        return false;
-    if (S_ISDIR(st.st_mode)) {
-        *attr = kDirectory;
-        return true;
-    }
-    *attr = kArchive;
-    if ((st.st_mode & S_IWUSR) == 0)
-        *attr |= kReadOnly;
+    if (S_ISDIR(mode))
+        return kDirectory;
+    unsigned char attr = kArchive;
+    if ((mode & S_IWUSR) == 0)
+        attr |= kReadOnly;
     if (name[0] == '.')
-        *attr |= kHidden;
-    return true;
+        attr |= kHidden;
+    return attr;
+}
+
+// The entry that a search of the current directory delivered last, with its mode. The sweep
+// erases an entry right after the search delivers it, so the mode read for the search serves
+// the erase's checks too, and each deletion costs one look-up of the name, not two.
+struct Delivered {
+    bool valid;
+    char name[256];
+    mode_t mode;
+};
+Delivered delivered;
+
+bool IsCurrentDir(DIR* dir)
+{
+    struct stat searched, current;
+    return fstat(dirfd(dir), &searched) == 0 && stat(".", &current) == 0 &&
+           searched.st_dev == current.st_dev && searched.st_ino == current.st_ino;
 }
 
 }  // namespace
@@ -98,6 +111,7 @@ unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
     if (dir == nullptr)
         return static_cast<unsigned int>(errno);
     entry->search.dir = dir;
+    entry->search.currentDir = IsCurrentDir(dir);
     entry->search.namePattern = TextFrom(pattern, split + 1);
     entry->search.mask = mask;
     return FindNext(entry);
@@ -114,13 +128,18 @@ unsigned int FindNext(DirEntry* entry)
         // "." and ".." name this directory and its parent, not entries of it.
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
             continue;
-        unsigned char attr;
-        if (!HostMatch(entry->search.namePattern, name) || !Attributes(dirfd(dir), name, &attr))
+        struct stat st;
+        if (!HostMatch(entry->search.namePattern, name) ||
+            fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) < 0)
             continue;
+        unsigned char attr = Attributes(st.st_mode, name);
         if ((attr & kNeedsMask & ~entry->search.mask) != 0)
             continue;
         entry->name = MakeText(name);
         entry->attr = attr;
+        delivered.valid = entry->search.currentDir;
+        strcpy(delivered.name, name);
+        delivered.mode = st.st_mode;
         return 0;
     }
     return kNoMoreFiles;
@@ -138,12 +157,17 @@ unsigned int EraseFile(Text name)
     char path[256];
     if (name.len == 0 || !ToPath(name, path) || strchr(path, '/') != nullptr)
         return EINVAL;   // only a bare name of the current directory
-    struct stat st;
-    if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) < 0)
-        return static_cast<unsigned int>(errno);
-    if (S_ISDIR(st.st_mode))
+    mode_t mode = delivered.mode;
+    if (!delivered.valid || strcmp(delivered.name, path) != 0) {
+        struct stat st;
+        if (fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) < 0)
+            return static_cast<unsigned int>(errno);
+        mode = st.st_mode;
+    }
+    delivered.valid = false;
+    if (S_ISDIR(mode))
         return EISDIR;
-    if ((st.st_mode & S_IWUSR) == 0)
+    if ((mode & S_IWUSR) == 0)
         return EACCES;
     if (unlinkat(AT_FDCWD, path, 0) < 0)
         return static_cast<unsigned int>(errno);

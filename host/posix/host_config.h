@@ -11,6 +11,7 @@ struct HostSearch {
     void* dir;
     Text namePattern;
     unsigned char mask;
+    bool currentDir;   // the directory searched is the current one
 };
 
 constexpr unsigned char kSearchMask = 0x37;
