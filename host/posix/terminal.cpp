@@ -159,11 +159,20 @@ void OnFatalSignal(int sig)
     raise(sig);
 }
 
+// Stops with the terminal as it was. The stop is taken inside raise(), or refused at once where
+// nothing controls the job (its process group is orphaned); either way the run then goes on in
+// its own modes.
 void OnStop(int)
 {
     RestoreModes();
     signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
+    signal(SIGTSTP, OnStop);
+    SetModes(keyModes);
 }
 
 // A signal ignored when the program started stays ignored (nohup, background jobs without job
@@ -174,19 +183,12 @@ void Catch(int sig, void (*handler)(int))
         signal(sig, SIG_IGN);
 }
 
-void OnContinue(int)
-{
-    Catch(SIGTSTP, OnStop);
-    SetModes(keyModes);
-}
-
 void CatchSignals()
 {
     const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     for (int sig : fatal)
         Catch(sig, OnFatalSignal);
     Catch(SIGTSTP, OnStop);
-    signal(SIGCONT, OnContinue);
 }
 
 // One byte of input, or -1 at the end of input; with a timeout in milliseconds, -1 also when
