@@ -45,6 +45,32 @@ class Modes(unittest.TestCase):
                 self.assertNotIn(b"done!", v.out)
                 self.assertEqual(listing(work), {"keep", "x1", "x2"})
 
+    def test_ctrl_z_stops_with_the_old_modes_and_fg_brings_the_keys_mode_back(self):
+        _, work = folder(self)
+        touch(work, "keep", "x")
+        v = at_prompt(self, ["/p", "keep"], work, shell=True)
+        v.send(b"\x1a")
+        v.expect(b"<stopped>")
+        self.assertEqual(v.modes(), v.modes_before)
+        v.send(b"fg\n")
+        v.expect_modes(lambda m: m[LFLAG] & termios.ICANON == 0)
+        v.send(b"y")
+        self.assertEqual(v.wait(), 0)
+        self.assertEqual(listing(work), {"keep"})
+        self.assertEqual(v.modes(), v.modes_before)
+
+    def test_ctrl_z_that_cannot_stop_the_run_leaves_it_taking_keys(self):
+        # vorn leads a session of its own here, so the system refuses to stop it.
+        _, work = folder(self)
+        touch(work, "keep", "x")
+        v = at_prompt(self, ["/p", "keep"], work)
+        v.send(b"\x1a")
+        v.expect(b"\x1b[0m")  # the colours put back as the stop is taken
+        v.send(b"y")
+        self.assertEqual(v.wait(), 0)
+        self.assertEqual(listing(work), {"keep"})
+        self.assertEqual(v.modes(), v.modes_before)
+
     def test_output_goes_to_the_terminal_not_to_standard_output(self):
         _, work = folder(self)
         touch(work, "keep", "x")

@@ -18,7 +18,7 @@ VORN = None  # the program under test: the first argument of the test script
 
 PROMPT = b"(Y/n)? "
 QUERY = b"\x1b[6n"
-GUARD = 10.0  # seconds after which a run that shows nothing more is taken to hang
+GUARD = float(os.environ.get("VORN_GUARD", 10))  # seconds after which a run that shows nothing more is taken to hang
 
 _made = set()  # folders the tests made; vorn runs in no other
 
@@ -164,7 +164,7 @@ class Screen:
 class Vorn:
     """One run of vorn with a pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, args, cwd, rows=25, cols=80, answer_query=True, stdout=None, preexec=None):
+    def __init__(self, args, cwd, rows=25, cols=80, answer_query=True, stdout=None, preexec=None, shell=False):
         assert cwd in _made, "vorn runs only in folders the tests made"
         self.rows, self.cols = rows, cols
         self.answer_query = answer_query
@@ -177,7 +177,10 @@ class Vorn:
             if preexec:
                 preexec()
 
-        self.proc = subprocess.Popen([VORN] + [os.fsencode(a) for a in args], cwd=cwd, stdin=self.slave,
+        command = [VORN] + [os.fsencode(a) for a in args]
+        if shell:  # vorn as the foreground job of a shell with job control
+            command = [sys.executable, os.path.join(os.path.dirname(__file__), "jobshell.py")] + command
+        self.proc = subprocess.Popen(command, cwd=cwd, stdin=self.slave,
                                      stdout=self.slave if stdout is None else stdout, stderr=self.slave,
                                      start_new_session=True, preexec_fn=child)
         self.out = b""
@@ -229,6 +232,14 @@ class Vorn:
 
     def modes(self):
         return termios.tcgetattr(self.slave)
+
+    def expect_modes(self, wanted):
+        """Waits until the terminal's modes are as `wanted(modes)` says."""
+        deadline = time.monotonic() + GUARD
+        while not wanted(self.modes()):
+            if time.monotonic() > deadline:
+                raise AssertionError("modes never came: %r" % self.modes())
+            self._pump(0.01)
 
     def hang_up(self):
         """Closes the terminal's far side, as a terminal window that is closed."""
