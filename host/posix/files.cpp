@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/posix/files.h"
 
 namespace {
 
@@ -150,6 +151,11 @@ void FindClose(DirEntry* entry)
     if (entry->search.dir != nullptr)
         closedir(static_cast<DIR*>(entry->search.dir));
     entry->search.dir = nullptr;
+}
+
+void ForgetDeliveredEntry()
+{
+    delivered.valid = false;
 }
 
 unsigned int EraseFile(Text name)
