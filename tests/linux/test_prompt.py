@@ -63,6 +63,16 @@ class TypedKeys(unittest.TestCase):
         v.send(b"n")
         self.assertEqual(v.wait(), 0)
 
+    def test_entry_made_read_only_while_asked_for_stays(self):
+        # The entry is judged as it is when the answer comes, not as the search found it.
+        _, work = folder(self)
+        touch(work, "keep", "x")
+        v = at_prompt(self, ["/p", "keep"], work)
+        os.chmod(os.path.join(work, "x"), 0o444)
+        v.send(b"y")
+        self.assertEqual(v.wait(), 0)
+        self.assertEqual(listing(work), {"keep", "x"})
+
     def test_every_entry_is_asked_for_in_turn(self):
         _, work = folder(self)
         names = ["a1", "a2", "a3", "a4"]
