@@ -32,6 +32,9 @@ class TypedKeys(unittest.TestCase):
              [b" ", b"H", b" ", b"P", b" ", b"K", b" ", b"M", b"y"], True),
             # A lone Escape is a key of its own, shown as a visible substitute.
             ([], [ESC, b"n"], ["←".encode(), b"n"], False),
+            # Bytes of a key that are no character by themselves are shown as U+FFFD.
+            ([], ["é".encode(), b"n"], ["\ufffd".encode()] * 2 + [b"n"], False),
+            ([], [b"\x01", b"n"], ["☺".encode(), b"n"], False),
             # A late answer to the cursor query is no key.
             ([], [b"\x1b[12;1Ry"], [b"y"], True),
             (["/v"], [b"y"], [b"y"], True),
@@ -44,6 +47,7 @@ class TypedKeys(unittest.TestCase):
                 v = run(self, ["/P", "keep.txt"] + options, work, keys=keys)
                 self.assertEqual(v.status, 0)
                 self.assertEqual(echoes(v.out), shown)
+                self.assertEqual(v.screen().strays, [])
                 self.assertEqual("x.txt" not in listing(work), goes)
                 self.assertEqual(v.out.count(b"deleted."), 1 if options and goes else 0)
                 lines = v.screen().lines()
@@ -98,6 +102,7 @@ class EndOfInput(unittest.TestCase):
     def test_no_terminal(self):
         # Keys then come from standard input, and plain text without colour goes to standard output.
         cases = [
+            (None, [b"N", b"N"], 2),  # standard input from /dev/null
             (b"", [b"N", b"N"], 2),
             (b"y", [b"y", b"N"], 1),
             (b"yY", [b"y", b"Y"], 0),
@@ -107,8 +112,9 @@ class EndOfInput(unittest.TestCase):
             with self.subTest(keys=keys):
                 _, work = folder(self)
                 touch(work, "keep", "x1", "x2")
-                p = subprocess.run([vornpty.VORN, "/p", "keep"], cwd=work, input=keys, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, start_new_session=True, timeout=vornpty.GUARD)
+                stdin = {"stdin": subprocess.DEVNULL} if keys is None else {"input": keys}
+                p = subprocess.run([vornpty.VORN, "/p", "keep"], cwd=work, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True, timeout=vornpty.GUARD, **stdin)
                 self.assertEqual(p.returncode, 0)
                 self.assertEqual(p.stderr, b"")
                 lines = p.stdout.decode().split("\n")

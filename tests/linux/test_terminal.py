@@ -118,6 +118,17 @@ class ShownNames(unittest.TestCase):
         self.check(screen)
         self.assertEqual(sorted(screen.lines()[4:-3]), sorted("Delete %s (Y/n)? y" % s for _, s in self.NAMES))
 
+    def test_a_character_takes_one_column_whatever_its_bytes(self):
+        # On 40 columns the report wraps after 40 characters, however many bytes they are.
+        for name, shown in [("é" * 30, "é" * 30), (b"\xff" * 30, "\ufffd" * 30), ("☺" * 30, "☺" * 30)]:
+            with self.subTest(shown=shown[0]):
+                _, work = folder(self)
+                touch(work, "keep", name)
+                lines = run(self, ["/v", "keep"], work, cols=40).screen().lines()
+                report = "file: %s - deleted." % shown
+                row = lines.index(report[:40])
+                self.assertEqual(lines[row + 1], report[40:])
+
     def test_colour_codes_in_names_still_act(self):
         touch(self.work, "|04red|15white")
         v = run(self, ["/v", "keep"], self.work)
