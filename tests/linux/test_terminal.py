@@ -1,7 +1,6 @@
 """What the real vorn does to its terminal: where output goes, the modes during and after a run, signals, and names that hold control sequences."""
 import os
 import signal
-import subprocess
 import termios
 import unittest
 
@@ -130,11 +129,15 @@ class ShownNames(unittest.TestCase):
                 self.assertEqual(lines[row + 1], report[40:])
 
     def test_colour_codes_in_names_still_act(self):
-        touch(self.work, "|04red|15white")
+        touch(self.work, "|04red|20|15white|16")
         v = run(self, ["/v", "keep"], self.work)
         screen = v.screen()
         row = screen.lines().index("file: redwhite - deleted.")
         self.assertEqual(screen.runs(row)[1:3], [("red", RED), ("white ", WHITE)])
+        # Background 4 (red) is ANSI 41; background 0 is the terminal's own.
+        backgrounds = [bg for _, _, bg in screen.all_rows()[row][:len("file: redwhite - deleted.")]]
+        self.assertEqual(backgrounds, [None] * 9 + [41] * 5 + [None] * 11)
+        self.assertTrue(v.out.endswith(b"\x1b[0m"))
 
 
 if __name__ == "__main__":
