@@ -174,6 +174,9 @@ class Vorn:
 
         def child():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)  # the pty becomes the controlling terminal
+            # vorn keeps signals ignored that it inherits so; whoever runs the tests may ignore some.
+            for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP, signal.SIGTSTP):
+                signal.signal(sig, signal.SIG_DFL)
             if preexec:
                 preexec()
 
