@@ -61,21 +61,18 @@ static bool SparesAnEntryOf(const Text& pattern, const Text& keep)
     return spared;
 }
 
-// Whether a keep pattern spares at least one entry of the current directory, so that a pattern
-// the host's search accepts but the keep test never matches cannot leave everything to go. The
-// entries that the host's search finds for the pattern are tried first: one of them is nearly
-// always spared, and only they, not the whole directory, need to be looked at then.
-static bool SparesAnEntry(const Text& keep)
-{
-    return SparesAnEntryOf(keep, keep) || SparesAnEntryOf(Join(CurDir, "*.*"), keep);
-}
-
+// A keep pattern must name or match an entry, and spare at least one, so that a pattern the
+// host's search accepts but the keep test never matches cannot leave everything to go. An entry
+// that the host's search finds for the pattern and that the keep test spares shows both at once;
+// only when there is none is the whole directory looked at.
 static void ValidateKeepPattern()
 {
     Text keep;
     if (!KeepName(CurParam, CurDir, &keep))
         Warning(" is not in the current directory!");
-    if (!FileExists(keep) || !SparesAnEntry(keep))
+    bool valid = SparesAnEntryOf(keep, keep) ||
+                 (FileExists(keep) && SparesAnEntryOf(Join(CurDir, "*.*"), keep));
+    if (!valid)
         Warning(" does not exist!");
     HaveKeepPatterns = true;
 }

@@ -131,7 +131,7 @@ TEST_F(SweepTest, PromptEchoReportThenDeletion)
 
 TEST_F(SweepTest, SearchThatFindsNothingGoesStraightToTheClosing)
 {
-    H.findFirstsThatWork = 2;   // the two searches of validating a.txt; the sweep's fails
+    H.findFirstsThatWork = 1;   // the search that validates a.txt; the sweep's fails
     EXPECT_EQ(Run({"/p", "a.txt"}), 0);
     EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3F: fails", "FindClose", "ReadClock"}));
     EXPECT_EQ(Output(), kClosing);
