@@ -59,12 +59,12 @@ static void TakeEntry(const FILEFINDBUF3& found, DirEntry* entry)
 
 unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
 {
-    char spec[256];
-    SystemName(pattern, spec);
+    char wanted[256];
+    SystemName(pattern, wanted);
     FILEFINDBUF3 found;
     ULONG count = 1;
     entry->search.handle = HDIR_CREATE;
-    APIRET status = DosFindFirst(spec, &entry->search.handle, mask, &found, sizeof found, &count,
+    APIRET status = DosFindFirst(wanted, &entry->search.handle, mask, &found, sizeof found, &count,
                                  FIL_STANDARD);
     if (status != NO_ERROR) {
         entry->search.handle = HDIR_CREATE;   // no handle was allocated

@@ -46,13 +46,13 @@ protected:
 };
 
 // Every entry that a search finds, with its attributes; the search is closed afterwards.
-std::map<std::string, ULONG> Found(const std::string& spec, ULONG attributes, APIRET* status)
+std::map<std::string, ULONG> Found(const std::string& wanted, ULONG attributes, APIRET* status)
 {
     std::map<std::string, ULONG> found;
     FILEFINDBUF3 entry;
     ULONG count = 1;
     HDIR handle = HDIR_CREATE;
-    *status = DosFindFirst(spec.c_str(), &handle, attributes, &entry, sizeof entry, &count,
+    *status = DosFindFirst(wanted.c_str(), &handle, attributes, &entry, sizeof entry, &count,
                            FIL_STANDARD);
     if (*status != NO_ERROR)
         return found;
@@ -174,12 +174,12 @@ TEST_F(StandIn, CurrentDirectoryWithoutOs2Path)
 // A search left open when the program ends is reported; the exit status stays the program's.
 TEST_F(StandIn, ReportsSearchStillOpenAtExit)
 {
-    const std::string spec = Os2("*.*");
+    const std::string wanted = Os2("*.*");
     auto search = [&](bool close, bool toTheEnd) {
         FILEFINDBUF3 entry;
         ULONG count = 1;
         HDIR handle = HDIR_CREATE;
-        if (DosFindFirst(spec.c_str(), &handle, 0x37, &entry, sizeof entry, &count,
+        if (DosFindFirst(wanted.c_str(), &handle, 0x37, &entry, sizeof entry, &count,
                          FIL_STANDARD) == NO_ERROR) {
             while (toTheEnd && DosFindNext(handle, &entry, sizeof entry, &count) == NO_ERROR) {
             }
@@ -197,11 +197,11 @@ TEST_F(StandIn, ReportsSearchStillOpenAtExit)
 
 TEST_F(StandIn, FailedSearchHoldsNoHandle)
 {
-    auto search = [&](const std::string& spec) {
+    auto search = [&](const std::string& wanted) {
         FILEFINDBUF3 entry;
         ULONG count = 1;
         HDIR handle = HDIR_CREATE;
-        EXPECT_NE(DosFindFirst(spec.c_str(), &handle, 0x37, &entry, sizeof entry, &count,
+        EXPECT_NE(DosFindFirst(wanted.c_str(), &handle, 0x37, &entry, sizeof entry, &count,
                                FIL_STANDARD),
                   NO_ERROR);
         EXPECT_EQ(DosFindClose(handle), ERROR_INVALID_HANDLE);
