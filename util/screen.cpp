@@ -28,9 +28,7 @@ int CodeValue(Text code)
         base = 16;
         ++p;
     }
-    if (p == code.len)
-        return 0;
-    int value = 0;
+    int value = 0;   // a sign or '$' with nothing after it gives 0 too
     for (; p < code.len; ++p) {
         int digit = DigitValue(code.ch[p], base);
         if (digit < 0)
