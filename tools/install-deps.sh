@@ -3,7 +3,7 @@
 set -euo pipefail
 case "${1:-test}" in
   build) packages=(cmake g++ make) ;;
-  test) packages=(cmake g++ make googletest libgtest-dev python3 dosbox mtools) ;;
+  test) packages=(cmake g++ make googletest libgtest-dev python3 tmux dosbox mtools) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 missing=()

@@ -1,0 +1,93 @@
+"""The real vorn in tmux, a real terminal emulator: what a person sees on an 80x25 screen, and keys typed at its prompt."""
+import os
+import shlex
+import subprocess
+import sys
+import time
+import unittest
+
+import vornpty
+from vornpty import folder, listing, touch
+
+
+class Tmux:
+    """One tmux server of the test's own (its own socket), running vorn in a window of 80x25."""
+
+    def __init__(self, test, work, args):
+        self.socket = "vorn-test-%d" % os.getpid()
+        self.status = os.path.join(os.path.dirname(work), "status")
+        command = "cd %s && %s %s; echo $? > %s; sleep 60" % (
+            shlex.quote(work), shlex.quote(vornpty.VORN), " ".join(map(shlex.quote, args)), shlex.quote(self.status))
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", command)
+        test.addCleanup(self.tmux, "kill-server")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              check=True, capture_output=True, text=True).stdout
+
+    def screen(self, colours=False):
+        return self.tmux("capture-pane", "-p", *(["-e"] if colours else [])).split("\n")
+
+    def prompts(self):
+        return [line for line in self.screen() if "(Y/n)?" in line]
+
+    def wait_for_prompts(self, count):
+        for _ in range(200):
+            if len(self.prompts()) >= count:
+                return
+            time.sleep(0.05)
+        raise AssertionError("%d prompts never shown; screen: %r" % (count, self.screen()))
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def exit_status(self):
+        for _ in range(200):
+            if os.path.exists(self.status):
+                with open(self.status) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.05)
+        raise AssertionError("vorn did not end; screen: %r" % self.screen())
+
+
+class InTmux(unittest.TestCase):
+    def test_screen_of_a_verbose_sweep(self):
+        _, work = folder(self)
+        touch(work, "a.txt", "b.doc")
+        t = Tmux(self, work, ["*.TXT", "/v"])
+        self.assertEqual(t.exit_status(), 0)
+        lines = t.screen()
+        self.assertEqual(lines[0], "")
+        self.assertTrue(lines[1].startswith("vorn v1.4 :: coded by tavik[zolt!] :: "), lines[1])
+        self.assertEqual(lines[2], "-" * 80)
+        # The dash in the last column moves the cursor on; the line end after it leaves a blank line.
+        self.assertEqual(lines[3:8], ["", "file: b.doc - deleted.", "", "done!", lines[7]])
+        self.assertRegex(lines[7], r"^Time elapsed: \d+\.\d\d seconds$")
+        coloured = t.screen(colours=True)
+        self.assertIn("\x1b[97mvorn v1.4 \x1b[37m:: \x1b[97mcoded by", coloured[1])
+        self.assertTrue(coloured[2].startswith("\x1b[90m---"), coloured[2])
+        self.assertEqual(listing(work), {"a.txt"})
+
+    def test_keys_typed_at_the_prompt(self):
+        _, work = folder(self)
+        touch(work, "keep.txt", "one", "two")
+        t = Tmux(self, work, ["/p", "keep.txt"])
+        # Enter asks again; F1 is two keys (0 and its scan code 59, shown as ';'), so it asks twice
+        # more; y answers the first entry and n the second.
+        for shown, key in [(1, "Enter"), (2, "F1"), (4, "y"), (5, "n")]:
+            t.wait_for_prompts(shown)
+            t.keys(key)
+        self.assertEqual(t.exit_status(), 0)
+        prompts = t.prompts()
+        self.assertEqual(len(prompts), 5, prompts)
+        self.assertTrue(prompts[3].endswith("(Y/n)? y"), prompts)
+        self.assertTrue(prompts[4].endswith("(Y/n)? n"), prompts)
+        self.assertEqual(len(listing(work)), 2)
+        self.assertIn("keep.txt", listing(work))
+
+
+if __name__ == "__main__":
+    vornpty.VORN = sys.argv.pop(1)
+    unittest.main()
