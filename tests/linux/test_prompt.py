@@ -6,9 +6,8 @@ import subprocess
 import unittest
 
 import vornpty
-from vornpty import PROMPT, at_prompt, echoes, folder, ignore_hangup, listing, run, touch
+from vornpty import GREY, PROMPT, WHITE, at_prompt, echoes, folder, ignore_hangup, listing, run, touch
 
-WHITE, GREY = 97, 37
 ESC = b"\x1b"
 
 

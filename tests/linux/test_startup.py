@@ -3,19 +3,9 @@ import os
 import unittest
 
 import vornpty
-from vornpty import folder, listing, run, touch
+from vornpty import DARK_GREY, GREY, USAGE, WHITE, folder, listing, run, touch
 
 BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
-WHITE, GREY, DARK_GREY = 97, 37, 90
-
-USAGE = [
-    "usage:  VORN [options] files...",
-    "",
-    "options:",
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /?  This screen.",
-]
 
 
 class Separator(unittest.TestCase):

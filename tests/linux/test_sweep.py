@@ -4,9 +4,8 @@ import re
 import unittest
 
 import vornpty
-from vornpty import folder, listing, made_folder, run, touch
+from vornpty import GREY, WHITE, folder, listing, made_folder, run, touch
 
-WHITE, GREY = 97, 37
 CLOSING = r"Time elapsed: \d+\.\d\d seconds"
 
 

@@ -5,10 +5,9 @@ import termios
 import unittest
 
 import vornpty
-from vornpty import at_prompt, folder, listing, run, touch
+from vornpty import RED, WHITE, at_prompt, folder, listing, run, touch
 
 LFLAG, IFLAG, OFLAG = 3, 0, 1
-RED, WHITE = 31, 97
 
 
 class Modes(unittest.TestCase):

@@ -17,6 +17,17 @@ import unittest
 VORN = None  # the program under test: the first argument of the test script
 
 PROMPT = b"(Y/n)? "
+# The SGR foreground numbers by which a terminal shows the PC colours vorn writes in.
+WHITE, GREY, DARK_GREY, RED = 97, 37, 90, 31
+# The usage screen, line by line.
+USAGE = [
+    "usage:  VORN [options] files...",
+    "",
+    "options:",
+    "  /P  Prompt for confirmation on delete of each file.",
+    "  /V  Verbose mode. Tell what is happening.",
+    "  /?  This screen.",
+]
 QUERY = b"\x1b[6n"
 GUARD = float(os.environ.get("VORN_GUARD", 10))  # seconds after which a run that shows nothing more is taken to hang
 

@@ -5,18 +5,9 @@ import unittest
 
 import os2pty
 from os2pty import run
-from vornpty import folder, listing, touch
+from vornpty import DARK_GREY, GREY, USAGE, WHITE, folder, listing, touch
 
-WHITE, GREY, DARK_GREY = 97, 37, 90
 BANNER = "vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
-USAGE = [
-    "usage:  VORN [options] files...",
-    "",
-    "options:",
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /?  This screen.",
-]
 
 
 def rows_of(text, cols=80):
