@@ -123,7 +123,9 @@ void Terminate(unsigned char status)
     DosExit(EXIT_PROCESS, status);
 }
 
-int main()
+// Freestanding code gives main no special meaning: C linkage lets the start-up code find it
+// whatever the compiler.
+extern "C" int main()
 {
     ScreenStart();
     RunVorn();
