@@ -2,6 +2,7 @@
 #include "host/common.h"
 
 #include "host/host.h"
+#include "util/strings.h"
 
 unsigned char TextAttribute = 0x07;
 
@@ -32,4 +33,63 @@ void EndLine()
 unsigned char UpperChar(unsigned char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
+}
+
+// The path with empty and "." components dropped and each ".." taken back. A relative path keeps
+// the ".." it cannot take back; an absolute one stops at the root.
+static Text NormalPath(const Text& path)
+{
+    bool absolute = path.len > 0 && path.ch[0] == kPathSeparator;
+    Text out;
+    out.len = 0;
+    unsigned int i = 0;
+    while (i < path.len) {
+        unsigned int start = i;
+        while (i < path.len && path.ch[i] != kPathSeparator)
+            ++i;
+        unsigned int size = i - start;
+        const unsigned char* part = path.ch + start;
+        ++i;
+        if (size == 0 || (size == 1 && part[0] == '.'))
+            continue;
+        bool up = size == 2 && part[0] == '.' && part[1] == '.';
+        bool endsInUp = out.len >= 3 && out.ch[out.len - 1] == '.' && out.ch[out.len - 2] == '.' &&
+                        out.ch[out.len - 3] == kPathSeparator;
+        if (up && out.len > 0 && !endsInUp) {
+            while (out.ch[--out.len] != kPathSeparator) {
+            }
+            continue;
+        }
+        if (up && absolute)
+            continue;
+        out = AddChar(out, kPathSeparator);
+        for (unsigned int k = 0; k < size; ++k)
+            out = AddChar(out, part[k]);
+    }
+    return out;
+}
+
+static bool HasDrive(const Text& t)
+{
+    return kHasDrives && t.len >= 2 && t.ch[1] == ':';
+}
+
+bool SameDirByName(Text dir, const Text& curDir)
+{
+    // A current directory given without its drive (a path too long to hold, given as ".") can
+    // only be reached by a relative directory part.
+    Text base = HasDrive(curDir) ? TextFrom(curDir, 3) : curDir;
+    if (HasDrive(dir)) {
+        if (!HasDrive(curDir) || LowerStr(dir).ch[0] != LowerStr(curDir).ch[0])
+            return false;
+        dir = TextFrom(dir, 3);
+    }
+    Text full;
+    if (dir.len > 0 && dir.ch[0] == kPathSeparator)
+        full = dir;
+    else if (base.len + dir.len <= 255)
+        full = Join(base, dir);
+    else
+        return false;   // too long to resolve: better refused than guessed
+    return SameText(NormalPath(LowerStr(full)), NormalPath(LowerStr(base)));
 }

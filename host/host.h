@@ -2,9 +2,11 @@
 #pragma once
 #include "util/text.h"
 
-// The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch, kSearchMask, kPathSeparator,
-// kHasDrives, kSelfNames and kSelfNameCount. The build puts the folder of its
-// variant on the include path.
+// The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch,
+// kSearchMask, kPathSeparator, kHasDrives, kSelfNames and kSelfNameCount; kLongOptions (whether
+// "--help" and "--version" are options) and kKeepIndexSize (a power of two: slots of the keep
+// patterns' index, at least twice the parameters the host can deliver). The build puts the
+// folder of its variant on the include path.
 #include "host_config.h"
 
 // Attribute bits of a directory entry.
@@ -27,9 +29,11 @@ struct ClockReading {
     ClockField hours, minutes, seconds, hundredths;
 };
 
-// Parameters, numbered from 1; ArgText gives empty text beyond ArgCount.
+// Parameters, numbered from 1; ArgText gives empty text beyond ArgCount. ArgLength is the length
+// of the parameter as the host holds it, which may pass 255: ArgText then has its first 255.
 unsigned int ArgCount();
 Text ArgText(unsigned int i);
+unsigned int ArgLength(unsigned int i);
 
 // The colour attribute of all later output: foreground in bits 0-3, background in bits 4-6.
 void SetForeground(unsigned char colour);
@@ -48,14 +52,28 @@ void FlushScreen();
 unsigned char ReadKey();
 unsigned char UpperChar(unsigned char c);
 
-// Directory search with the host's wildcards; a status of 0 means an entry was delivered.
-// FindClose may follow any FindFirst, also one that failed.
+// Directory search with the host's wildcards; a status of 0 means an entry was delivered,
+// kNoMoreFiles that the search found nothing (more), any other that the directory could not be
+// searched. FindClose may follow any FindFirst, also one that failed. The read-only bit of the
+// mask asks for the read-only bit of each entry: without it a host may leave that bit clear and
+// save a look-up per entry. A name without wildcards may be looked up directly, in the letter
+// case given.
+constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
 void FindClose(DirEntry* entry);
 
-// Deletes a file, never a directory or a read-only entry; 0 on success.
+// Whether the drive and directory part of a keep pattern (as typed, up to and including its
+// last separator) leads to the run's directory, whose path with a trailing separator is curDir.
+bool IsRunDirectory(const Text& dir, const Text& curDir);
+
+// Deletes a file of the run's directory, never a directory or a read-only entry; 0 on success.
 unsigned int EraseFile(Text name);
+
+// Erasing whose outcome nobody waits for: a host may erase at once or hand the name on.
+// FinishErasing returns when every erase queued so far is done.
+void QueueErase(const Text& name);
+void FinishErasing();
 
 // The current directory of a drive (0: the current one): drive, ':', separator and the path,
 // with a trailing separator only at the root. Hosts without drives give the path alone.

@@ -19,5 +19,8 @@ static_assert(sizeof(HostSearch) == 43, "DOS writes exactly 43 bytes");
 constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
+constexpr bool kLongOptions = false;
+// The command tail holds at most 64 words.
+constexpr unsigned int kKeepIndexSize = 128;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

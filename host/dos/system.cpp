@@ -3,6 +3,7 @@
 #include "host/dos/bios.h"
 #include "host/dos/console.h"
 #include "host/dos/vectors.h"
+#include "host/common.h"
 #include "host/host.h"
 #include "sweep/driver.h"
 
@@ -75,6 +76,11 @@ Text ArgText(unsigned int i)
     return TailWord(i, count);
 }
 
+unsigned int ArgLength(unsigned int i)
+{
+    return ArgText(i).len;   // the command tail holds no more than 127 characters
+}
+
 unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
 {
     DosName name = ToDos(pattern);
@@ -104,6 +110,21 @@ unsigned int EraseFile(Text name)
     r.ax = 0x4100;
     r.dx = Offset(dos.text);
     return Interrupt<0x21>(r) ? r.ax : 0;
+}
+
+bool IsRunDirectory(const Text& dir, const Text& curDir)
+{
+    return SameDirByName(dir, curDir);
+}
+
+// DOS runs one program at a time: nothing to hand an erase on to.
+void QueueErase(const Text& name)
+{
+    EraseFile(name);
+}
+
+void FinishErasing()
+{
 }
 
 Text GetCurDir(unsigned char drive)

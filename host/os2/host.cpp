@@ -1,4 +1,5 @@
 // The OS/2 host's entry, parameters, directory search, deletion, current directory, clock, end.
+#include "host/common.h"
 #include "host/host.h"
 #include "host/os2/cmdline.h"
 #include "host/os2/os2calls.h"
@@ -39,6 +40,11 @@ Text ArgText(unsigned int i)
     for (unsigned int n = 0; n < i && p != nullptr; ++n)
         p = NextArg(p, &arg);
     return p != nullptr ? arg : MakeText("");
+}
+
+unsigned int ArgLength(unsigned int i)
+{
+    return ArgText(i).len;
 }
 
 // The text as a NUL-terminated name for the system.
@@ -96,6 +102,20 @@ unsigned int EraseFile(Text name)
     char file[256];
     SystemName(name, file);
     return DosDelete(file);
+}
+
+bool IsRunDirectory(const Text& dir, const Text& curDir)
+{
+    return SameDirByName(dir, curDir);
+}
+
+void QueueErase(const Text& name)
+{
+    EraseFile(name);
+}
+
+void FinishErasing()
+{
 }
 
 Text GetCurDir(unsigned char drive)

@@ -12,7 +12,6 @@
 
 namespace {
 
-const unsigned int kNoMoreFiles = 18;
 
 // The text as a path for the system; false when it holds a NUL, which would cut it short.
 bool ToPath(const Text& t, char (&path)[256])
@@ -178,6 +177,25 @@ unsigned int EraseFile(Text name)
     if (unlinkat(AT_FDCWD, path, 0) < 0)
         return static_cast<unsigned int>(errno);
     return 0;
+}
+
+// Paths here may pass through links and differ in case only: the directory part is the run's
+// directory when it opens that very directory.
+bool IsRunDirectory(const Text& dir, const Text&)
+{
+    char path[256];
+    struct stat named, current;
+    return ToPath(dir, path) && stat(path, &named) == 0 && S_ISDIR(named.st_mode) &&
+           stat(".", &current) == 0 && named.st_dev == current.st_dev && named.st_ino == current.st_ino;
+}
+
+void QueueErase(const Text& name)
+{
+    EraseFile(name);
+}
+
+void FinishErasing()
+{
 }
 
 Text GetCurDir(unsigned char)

@@ -17,5 +17,8 @@ struct HostSearch {
 constexpr unsigned char kSearchMask = 0x37;
 constexpr unsigned char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
+constexpr bool kLongOptions = true;
+// The kernel passes at most 6 MB of arguments, at least 10 bytes each with its pointer.
+constexpr unsigned int kKeepIndexSize = 1u << 21;
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

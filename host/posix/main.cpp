@@ -1,4 +1,5 @@
 // The Linux host's entry, parameters, clock and ending.
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ unsigned int ArgCount()
 Text ArgText(unsigned int i)
 {
     return i >= 1 && i < static_cast<unsigned int>(argCount) ? MakeText(argValues[i]) : MakeText("");
+}
+
+unsigned int ArgLength(unsigned int i)
+{
+    return i >= 1 && i < static_cast<unsigned int>(argCount) ? static_cast<unsigned int>(strlen(argValues[i])) : 0;
 }
 
 ClockReading ReadClock()

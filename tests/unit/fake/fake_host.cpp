@@ -228,6 +228,11 @@ Text ArgText(unsigned int i)
     return i >= 1 && i <= H.args.size() ? ToText(H.args[i - 1]) : ToText("");
 }
 
+unsigned int ArgLength(unsigned int i)
+{
+    return i >= 1 && i <= H.args.size() ? static_cast<unsigned int>(H.args[i - 1].size()) : 0;
+}
+
 unsigned int CursorColumn()
 {
     return static_cast<unsigned int>(H.column + 1);
@@ -349,6 +354,23 @@ unsigned int EraseFile(Text name)
     H.calls.push_back("EraseFile " + Str(name) + (status == 0 ? "" : ": refused"));
     H.transcript += "<erase " + Str(name) + (status == 0 ? ">" : " refused>");
     return status;
+}
+
+bool IsRunDirectory(const Text& dir, const Text& curDir)
+{
+    H.calls.push_back("IsRunDirectory " + Str(dir));
+    return SameDirByName(dir, curDir);
+}
+
+void QueueErase(const Text& name)
+{
+    H.transcript += "<queued>";
+    EraseFile(name);
+}
+
+void FinishErasing()
+{
+    H.calls.push_back("FinishErasing");
 }
 
 Text GetCurDir(unsigned char drive)

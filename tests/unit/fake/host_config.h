@@ -20,5 +20,8 @@ struct HostSearch {
 constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
+constexpr bool kLongOptions = false;
+// Small, so that a command line can fill the keep patterns' index.
+constexpr unsigned int kKeepIndexSize = 16;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
