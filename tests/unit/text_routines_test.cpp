@@ -109,7 +109,11 @@ TEST_F(FileRoutinesTest, FileExistsAsTheSearchFindsIt)
         {"a.txt", true}, {"ro.txt", true}, {"hid.txt", true}, {"sys.txt", true}, {"sub", true},
         {"*.txt", true}, {"..\\top.txt", true}, {"c:\\top.txt", true},
         {"*.zip", false}, {"b.txt", false}, {"nodir\\a.txt", false}, {"q:a.txt", false},
+        // Many stars against a long name: no search may try every way of dividing it.
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*.txt", true},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*.zip", false},
     };
+    fake::AddFile("C:\\WORK", std::string(60, 'A') + ".TXT");
     for (const auto& c : cases) {
         EXPECT_EQ(FileExists(ToText(c.name)), c.exists) << c.name;
         std::string search = "FindFirst "s + c.name + " 3F:";   // with every attribute bit

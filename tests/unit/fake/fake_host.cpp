@@ -134,16 +134,30 @@ int Capture(void (*f)())
     std::longjmp(*H.exit, 1);
 }
 
-// The host's wildcards: '*' any run, '?' one character, letters compared in upper case.
+// The host's wildcards: '*' any run, '?' one character, letters compared in upper case. Only the
+// last '*' is ever tried again, one name character further each time: the work grows with the
+// pattern's length times the name's, whatever the number of stars.
 static bool HostMatch(const char* p, const char* n)
 {
-    if (*p == 0)
-        return *n == 0;
-    if (*p == '*')
-        return HostMatch(p + 1, n) || (*n != 0 && HostMatch(p, n + 1));
-    if (*n == 0)
-        return false;
-    return (*p == '?' || Upper(*p) == Upper(*n)) && HostMatch(p + 1, n + 1);
+    const char* afterStar = nullptr;   // the pattern after the last '*'
+    const char* starTakes = nullptr;   // where the name part that '*' covers ends
+    while (*n != 0) {
+        if (*p == '*') {
+            afterStar = ++p;
+            starTakes = n;
+        } else if (*p != 0 && (*p == '?' || Upper(*p) == Upper(*n))) {
+            ++p;
+            ++n;
+        } else if (afterStar != nullptr) {
+            p = afterStar;
+            n = ++starTakes;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == 0;
 }
 
 // The directory a pattern or name points to, by index, and its last part; -1 when the drive or
