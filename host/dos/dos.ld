@@ -1,8 +1,9 @@
 /* Layout of a DOS program of this project: a 32-byte MZ header, then one 64 KB segment that
    holds the program segment prefix, code and data, zeroed data and a 16 KB stack. The header
    asks DOS for exactly the memory the program uses, so DOS refuses to start it when that much
-   is not free, and the rest stays free for other programs. */
-OUTPUT_FORMAT(binary)
+   is not free, and the rest stays free for other programs. The linker writes ELF, for which
+   --gc-sections drops what nothing calls (it cannot for binary output); objcopy then takes the
+   loaded bytes, header first. */
 ENTRY(_start)
 
 HEADER_SIZE = 32;
