@@ -14,6 +14,10 @@ const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
 extern "C" const unsigned char CommandTail[128];
 
 namespace {
+// DOS's error codes that the host gives meaning to.
+constexpr unsigned int kFileNotFound = 2;
+constexpr unsigned int kAccessDenied = 5;
+
 // Word number wanted (from 1) of the command tail, and in count the number of words. The
 // characters 0x00 to 0x20 separate words; quotes are characters like any other.
 Text TailWord(unsigned int wanted, unsigned int& count)
@@ -56,8 +60,13 @@ unsigned int SearchStep(Registers& r, DirEntry* entry)
     dta.dx = Offset(&entry->search);
     Interrupt<0x21>(dta);
     if (Interrupt<0x21>(r))
-        return r.ax;
-    entry->name = MakeText(entry->search.name);
+        return r.ax == kFileNotFound ? kNoMoreFiles : r.ax;
+    Text& name = entry->name;
+    name = MakeText(entry->search.name);
+    // DOSBox's FAT-image driver gives a name without an extension a trailing '.', which real
+    // DOS does not; "." and ".." are the only names that begin with one.
+    if (name.len > 1 && name.ch[0] != '.' && name.ch[name.len - 1] == '.')
+        --name.len;
     entry->attr = entry->search.attr;
     return 0;
 }
@@ -103,10 +112,17 @@ void FindClose(DirEntry*)
 {
 }
 
+// The attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses.
 unsigned int EraseFile(Text name)
 {
     DosName dos = ToDos(name);
     Registers r{};
+    r.ax = 0x4300;
+    r.dx = Offset(dos.text);
+    if (Interrupt<0x21>(r))
+        return r.ax;
+    if (r.cx & (kReadOnly | kDirectory))
+        return kAccessDenied;
     r.ax = 0x4100;
     r.dx = Offset(dos.text);
     return Interrupt<0x21>(r) ? r.ax : 0;
