@@ -13,16 +13,35 @@ struct FarPointer {
 };
 
 // Raises software interrupt Number with r and gives the carry flag, which DOS sets on failure.
-// BP is kept around the call because some BIOSes lose it in their scroll function.
+// One copy per interrupt, which moves r to the registers and back itself: left to the compiler,
+// six register operands and the pointer to r spill to the stack. BP is kept around the call
+// because some BIOSes lose it in their scroll function.
 template <unsigned char Number>
-inline bool Interrupt(Registers& r)
+__attribute__((noinline)) bool Interrupt(Registers& r)
 {
+    Registers* p = &r;
     bool carry;
-    asm volatile("pushw %%bp\n\tint %[number]\n\tpopw %%bp"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
-                   "=@ccc"(carry)
+    asm volatile("pushw %%di\n\t"
+                 "movw (%%di), %%ax\n\t"
+                 "movw 2(%%di), %%bx\n\t"
+                 "movw 4(%%di), %%cx\n\t"
+                 "movw 6(%%di), %%dx\n\t"
+                 "movw 8(%%di), %%si\n\t"
+                 "movw 10(%%di), %%di\n\t"
+                 "pushw %%bp\n\t"
+                 "int %[number]\n\t"
+                 "popw %%bp\n\t"
+                 // None of what follows changes the carry flag.
+                 "xchgw %%di, (%%esp)\n\t"
+                 "movw %%ax, (%%di)\n\t"
+                 "movw %%bx, 2(%%di)\n\t"
+                 "movw %%cx, 4(%%di)\n\t"
+                 "movw %%dx, 6(%%di)\n\t"
+                 "movw %%si, 8(%%di)\n\t"
+                 "popw 10(%%di)"
+                 : "+D"(p), "=@ccc"(carry)
                  : [number] "i"(Number)
-                 : "memory");
+                 : "ax", "bx", "cx", "dx", "si", "memory");
     return carry;
 }
 
