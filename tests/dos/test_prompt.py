@@ -61,9 +61,9 @@ class Break(DosCase):
     def test_a_break_during_a_deletion_ends_the_run_at_the_next_output(self):
         r = self.results["output"]
         self.assertEndedWith(r, 255)
-        # The deletion under way is finished; the report of the next entry gives way to ^C.
-        self.assertEqual(r.rows()[4:7], [report("A.TXT"), "^C", ""])
-        self.assertEqual(r.cursor, (6, 0))
+        # The deletion under way is finished, and its report, the next output, gives way to ^C.
+        self.assertEqual(r.rows()[4:6], ["^C", ""])
+        self.assertEqual(r.cursor, (5, 0))
         self.assertEqual(self.disk.names(), ["B.TXT", "C.TXT", "KEEP.TXT"])
 
 

@@ -11,6 +11,7 @@ USAGE = [
     "options:",
     "  /P  Prompt for confirmation on delete of each file.",
     "  /V  Verbose mode. Tell what is happening.",
+    "  /L  List the files that would be deleted; delete nothing.",
     "  /?  This screen.",
 ]
 LONG_OPTION = "/" + "Q" * 99
@@ -50,8 +51,8 @@ class StartUp(DosCase):
             with self.subTest(name):
                 r = self.results[name]
                 self.assertEndedWith(r, 0)
-                self.assertEqual(r.rows()[4:11], USAGE + [""])
-                self.assertEqual(r.cursor, (10, 0))
+                self.assertEqual(r.rows()[4:12], USAGE + [""])
+                self.assertEqual(r.cursor, (11, 0))
                 self.assertEqual(r.runs(6), [("options:", WHITE)])
                 self.assertEqual(r.runs(7), [(USAGE[3], GREY)])
 
@@ -81,14 +82,14 @@ class StartUp(DosCase):
 
     def test_colours_start_from_the_cell_under_the_cursor(self):
         r = self.results["colours"]
-        # Nine lines end after the banner, so it has scrolled up from the bottom row to row 15.
-        self.assertEqual(r.rows()[15:25], [r.text(15)] + ["-" * 80, ""] + USAGE + [""])
-        self.assertTrue(r.text(15).startswith("vorn v1.4 "))
+        # Ten lines end after the banner, so it has scrolled up from the bottom row to row 14.
+        self.assertEqual(r.rows()[14:25], [r.text(14)] + ["-" * 80, ""] + USAGE + [""])
+        self.assertTrue(r.text(14).startswith("vorn v1.4 "))
         # The banner's line was scrolled in blank in yellow on blue, without the blink, and the
         # codes change only the foreground on it.
-        self.assertEqual({attr for _, attr in r.runs(15)}, {0x1F, 0x17})
-        self.assertEqual(r.attr(15, 79), 0x1E)
-        self.assertEqual(r.runs(16, 0, 80), [("-" * 80, 0x18)])
+        self.assertEqual({attr for _, attr in r.runs(14)}, {0x1F, 0x17})
+        self.assertEqual(r.attr(14, 79), 0x1E)
+        self.assertEqual(r.runs(15, 0, 80), [("-" * 80, 0x18)])
         self.assertEqual(r.attr(0, 0), 0x9E)
 
     def test_nothing_is_deleted(self):

@@ -4,12 +4,12 @@ import unittest
 
 from dosrun import VORN, DosCase, Job
 
-WHITE, GREY = 0x0F, 0x07
+WHITE, GREY, RED = 0x0F, 0x07, 0x0C
 CLOSING = r"^Time elapsed: \d+\.\d\d seconds$"
 
 
-def report(name):
-    return f"file: {name} - deleted."
+def report(name, outcome="deleted."):
+    return f"file: {name} - {outcome}"
 
 
 class Sweep(DosCase):
@@ -29,20 +29,24 @@ class Sweep(DosCase):
         r = self.results["root"]
         self.assertEndedWith(r, 0)
         # Hidden, system and read-only files are acted on like any other, and so is a folder
-        # with a second attribute bit; the label and the plain folder are passed over.
-        names = ["PLAIN.DOC", "HIDDEN.SYS", "SYSTEM.BIN", "RDONLY.TXT", "BARE.DAT", "DIR2"]
-        self.assertEqual(r.rows()[4:4 + len(names)], [report(n) for n in names])
+        # with a second attribute bit; the label and the plain folder are passed over. Each
+        # report tells what the attempt did.
+        lines = [report("PLAIN.DOC"), report("HIDDEN.SYS"), report("SYSTEM.BIN"),
+                 report("RDONLY.TXT", "not deleted."), report("BARE.DAT"),
+                 report("DIR2", "not deleted.")]
+        self.assertEqual(r.rows()[4:4 + len(lines)], lines)
         self.assertEqual(r.runs(4), [("file: ", GREY), ("PLAIN.DOC ", WHITE), ("- deleted.", GREY)])
-        end = 4 + len(names)
+        self.assertEqual(r.runs(7), [("file: ", GREY), ("RDONLY.TXT ", WHITE),
+                                     ("- not deleted.", RED)])
+        end = 4 + len(lines)
         self.assertEqual(r.rows()[end:end + 2], ["", "done!"])
         self.assertRegex(r.text(end + 2), CLOSING)
         self.assertEqual(r.attr(end + 2, 0), GREY)
         self.assertEqual(r.cursor, (end + 3, 0))
 
     def test_what_stays(self):
-        # DOS refuses to delete the folder with 0x30 and the read-only file. DOSBox's FAT driver
-        # erases read-only files all the same, so what becomes of RDONLY.TXT is the emulator's.
-        self.assertEqual(set(self.disk.names()) - {"RDONLY.TXT"}, {"DIR1/", "DIR2/", "KEEP.TXT"})
+        # The host refuses the read-only file itself, since DOSBox's FAT driver would erase it.
+        self.assertEqual(self.disk.names(), ["DIR1/", "DIR2/", "KEEP.TXT", "RDONLY.TXT"])
         self.assertEqual(self.disk.names("/DIR1"), ["INNER.TXT"])
         self.assertEqual(self.disk.label(), "VORNDISK")
 
