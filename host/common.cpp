@@ -36,12 +36,14 @@ unsigned char UpperChar(unsigned char c)
 }
 
 // The path with empty and "." components dropped and each ".." taken back. A relative path keeps
-// the ".." it cannot take back; an absolute one stops at the root.
+// the ".." it cannot take back; an absolute one stops at the root. The result is built in place,
+// each component with the separator before it, so it is at most one longer than the path.
 static Text NormalPath(const Text& path)
 {
     bool absolute = path.len > 0 && path.ch[0] == kPathSeparator;
     Text out;
-    out.len = 0;
+    unsigned int length = 0;
+    unsigned int kept = 0;   // components at the start of out that a ".." cannot take back
     unsigned int i = 0;
     while (i < path.len) {
         unsigned int start = i;
@@ -52,20 +54,21 @@ static Text NormalPath(const Text& path)
         ++i;
         if (size == 0 || (size == 1 && part[0] == '.'))
             continue;
-        bool up = size == 2 && part[0] == '.' && part[1] == '.';
-        bool endsInUp = out.len >= 3 && out.ch[out.len - 1] == '.' && out.ch[out.len - 2] == '.' &&
-                        out.ch[out.len - 3] == kPathSeparator;
-        if (up && out.len > 0 && !endsInUp) {
-            while (out.ch[--out.len] != kPathSeparator) {
+        if (size == 2 && part[0] == '.' && part[1] == '.') {
+            if (length > kept) {
+                while (out.ch[--length] != kPathSeparator) {
+                }
+                continue;
             }
-            continue;
+            if (absolute)
+                continue;
+            kept = length + 3;
         }
-        if (up && absolute)
-            continue;
-        out = AddChar(out, kPathSeparator);
+        out.ch[length++] = kPathSeparator;
         for (unsigned int k = 0; k < size; ++k)
-            out = AddChar(out, part[k]);
+            out.ch[length++] = part[k];
     }
+    out.len = static_cast<unsigned char>(length);
     return out;
 }
 
@@ -87,7 +90,7 @@ bool SameDirByName(Text dir, const Text& curDir)
     Text full;
     if (dir.len > 0 && dir.ch[0] == kPathSeparator)
         full = dir;
-    else if (base.len + dir.len <= 255)
+    else if (base.len + dir.len < 255)
         full = Join(base, dir);
     else
         return false;   // too long to resolve: better refused than guessed

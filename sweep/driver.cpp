@@ -2,6 +2,7 @@
 #include "sweep/driver.h"
 
 #include "sweep/keep.h"
+#include "sweep/keepindex.h"
 #include "timer/timer.h"
 #include "util/files.h"
 #include "util/screen.h"
@@ -9,6 +10,7 @@
 
 bool PromptMode;
 bool VerboseMode;
+bool ListMode;
 bool HaveKeepPatterns;
 unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
 Text CurParam;
@@ -37,7 +39,14 @@ static void StartUp()
     PipeWriteLn(MakeText("|15options:"));
     PipeWriteLn(MakeText("|07  /P  Prompt for confirmation on delete of each file."));
     PipeWriteLn(MakeText("|07  /V  Verbose mode. Tell what is happening."));
+    PipeWriteLn(MakeText("|07  /L  List the files that would be deleted; delete nothing."));
     PipeWriteLn(MakeText("|07  /?  This screen."));
+    Terminate(0);
+}
+
+[[noreturn]] static void Warn(const char* what)
+{
+    PipeWriteLn(Join(MakeText("|15Warning: |07"), what));
     Terminate(0);
 }
 
@@ -47,52 +56,132 @@ static void StartUp()
     Terminate(0);
 }
 
-// Whether the keep pattern spares an entry that a search for the pattern delivers.
-static bool SparesAnEntryOf(const Text& pattern, const Text& keep)
+// Starts a search of the whole run directory. A directory that cannot be read ends the run: a
+// search that failed must not pass for an empty directory.
+static unsigned int SearchRunDirectory(unsigned char mask, DirEntry* entry)
+{
+    unsigned int status = FindFirst(Join(CurDir, "*.*"), mask, entry);
+    if (status != 0 && status != kNoMoreFiles) {
+        FindClose(entry);
+        Warn("the current directory cannot be read!");
+    }
+    return status;
+}
+
+// Marks the keep patterns that spare the entries a search delivers, up to the point where every
+// pattern spares one.
+static void MarkSparedEntries(unsigned int status, DirEntry* entry)
+{
+    for (; status == 0; status = FindNext(entry)) {
+        if (!IsDotEntry(entry->name))
+            IndexSpares(LowerStr(entry->name));
+        if (UnsparedKeeps() == 0)
+            break;
+    }
+    FindClose(entry);
+}
+
+// Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
+// cannot leave everything to go. Exact names are looked up one by one; what is left is decided
+// in one pass over the directory.
+static void FindSparedEntries(unsigned int lastParam)
 {
     DirEntry entry;
-    bool spared = false;
-    unsigned int status = FindFirst(pattern, kSearchMask, &entry);
-    while (status == 0 && !spared) {
-        spared = Spares(keep, LowerStr(entry.name));
-        status = FindNext(&entry);
+    for (unsigned int i = 1; i <= lastParam && UnsparedKeeps() > 0; ++i) {
+        Text param = ArgText(i);
+        if (CharAt(param, 1) != '/' && !HasWildcards(param) && !HasSpared(i))
+            MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
     }
-    FindClose(&entry);
-    return spared;
+    if (UnsparedKeeps() > 0)
+        MarkSparedEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry);
 }
 
-// A keep pattern must name or match an entry, and spare at least one, so that a pattern the
-// host's search accepts but the keep test never matches cannot leave everything to go. An entry
-// that the host's search finds for the pattern and that the keep test spares shows both at once;
-// only when there is none is the whole directory looked at.
-static void ValidateKeepPattern()
+// Whether the keep pattern's drive and directory part, if it has one, leads to the run directory.
+static bool InRunDirectory(Text pattern)
 {
-    Text keep;
-    if (!KeepName(CurParam, CurDir, &keep))
-        Warning(" is not in the current directory!");
-    bool valid = SparesAnEntryOf(keep, keep) ||
-                 (FileExists(keep) && SparesAnEntryOf(Join(CurDir, "*.*"), keep));
-    if (!valid)
-        Warning(" does not exist!");
-    HaveKeepPatterns = true;
+    pattern.len = static_cast<unsigned char>(DirPartLength(pattern));
+    return pattern.len == 0 || IsRunDirectory(pattern, CurDir);
 }
 
+// What a parameter does that needs no look at the directory: an option is taken, a keep pattern
+// indexed. The result is the ending it calls for, or kPasses.
+enum Ending : unsigned char { kPasses, kUsage, kVersion, kInvalid, kTooLong, kElsewhere, kTooMany };
+
+static Ending TakeParam()
+{
+    Text typed = ArgText(ParamIndex);
+    if (CurParam.len == 0 || SameText(CurParam, "/?") || (kLongOptions && SameText(typed, "--help")))
+        return kUsage;
+    if (kLongOptions && SameText(typed, "--version"))
+        return kVersion;
+    if (ArgLength(ParamIndex) > 255)
+        return kTooLong;
+    if (SameText(CurParam, "/p"))
+        PromptMode = true;
+    else if (SameText(CurParam, "/v"))
+        VerboseMode = true;
+    else if (SameText(CurParam, "/l"))
+        ListMode = true;
+    else if (CurParam.ch[0] == '/')
+        return kInvalid;
+    else if (!InRunDirectory(typed))
+        return kElsewhere;
+    else if (!IndexKeep(ParamIndex))
+        return kTooMany;
+    else
+        HaveKeepPatterns = true;
+    return kPasses;
+}
+
+[[noreturn]] static void End(Ending ending)
+{
+    switch (ending) {
+    case kUsage:
+        Usage();
+    case kVersion:
+        PipeWriteLn(MakeText("|07vorn 1.4"));
+        Terminate(0);
+    case kTooLong:
+        CurParam.len = 200;   // enough to tell which parameter it is, and room for the rest
+        CurParam = Join(CurParam, "...");
+        Warning(" is too long!");
+    case kInvalid:
+        Warning(" is not a valid parameter!");
+    case kElsewhere:
+        Warning(" is not in the current directory!");
+    default:
+        Warn("too many keep patterns!");
+    }
+}
+
+// Parameters are judged in command-line order and the first that fails ends the run, before
+// anything is deleted. Those that need no look at the directory are judged first, up to the
+// first that fails; the keep patterns before it are then checked against the directory at once.
 static void Validate()
 {
+    StartKeepIndex(ArgCount());
+    Ending ending = kPasses;
     do {
         ++ParamIndex;
         CurParam = LowerStr(ArgText(ParamIndex));
-        if (CurParam.len == 0 || SameText(CurParam, "/?"))
-            Usage();
-        if (SameText(CurParam, "/p"))
-            PromptMode = true;
-        else if (SameText(CurParam, "/v"))
-            VerboseMode = true;
-        else if (CurParam.ch[0] == '/')
-            Warning(" is not a valid parameter!");
-        if (CurParam.ch[0] != '/')
-            ValidateKeepPattern();
-    } while (ParamIndex < ArgCount());
+        ending = TakeParam();
+    } while (ending == kPasses && ParamIndex < ArgCount());
+    unsigned int failed = ParamIndex;
+
+    unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
+    FindSparedEntries(lastKeep);
+    for (ParamIndex = 1; ParamIndex <= lastKeep; ++ParamIndex) {
+        Text param = ArgText(ParamIndex);
+        if (CharAt(param, 1) == '/' || HasSpared(ParamIndex))
+            continue;
+        CurParam = LowerStr(param);
+        // The host's search tells a pattern that names nothing from one that keeps nothing it names.
+        Warning(FileExists(BareName(param)) ? " would keep nothing!" : " does not exist!");
+    }
+    ParamIndex = failed;
+    CurParam = LowerStr(ArgText(ParamIndex));
+    if (ending != kPasses)
+        End(ending);
 
     if (!HaveKeepPatterns) {
         PipeWriteLn(MakeText("|07You must specify files to be deleted!"));
@@ -103,16 +192,12 @@ static void Validate()
 static void DecideEntry()
 {
     Text lowerName = LowerStr(SearchEntry.name);
-    DeleteIt = true;
+    DeleteIt = !IsDotEntry(lowerName);
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
         if (SameText(lowerName, kSelfNames[i]))
             DeleteIt = false;
-    for (unsigned int i = 1; i <= ArgCount(); ++i) {
-        Text param = ArgText(i);
-        Text keep;
-        if (CharAt(param, 1) != '/' && KeepName(param, CurDir, &keep) && Spares(keep, lowerName))
-            DeleteIt = false;
-    }
+    if (IndexSpares(lowerName))
+        DeleteIt = false;
 }
 
 static void Confirm()
@@ -131,21 +216,38 @@ static void Confirm()
     }
 }
 
+static void Report(const char* outcome)
+{
+    PipeWriteLn(Join(Join(MakeText("|07file: |15"), ShownText(SearchEntry.name)), outcome));
+}
+
 static void ActOnEntry()
 {
+    if (ListMode) {
+        Report(SearchEntry.attr & kReadOnly ? " |07- read-only, would stay." : " |07- would be deleted.");
+        return;
+    }
     if (PromptMode) {
         Confirm();
         if (!Confirmed)
             return;
     }
+    // With nothing shown per entry, the order of the erases is not seen, and the host may run
+    // them side by side.
+    if (!PromptMode && !VerboseMode) {
+        QueueErase(SearchEntry.name);
+        return;
+    }
+    bool deleted = DeleteFile(SearchEntry.name);
     if (VerboseMode)
-        PipeWriteLn(Join(Join(MakeText("|07file: |15"), ShownText(SearchEntry.name)), " |07- deleted."));
-    DeleteFile(SearchEntry.name);
+        Report(deleted ? " |07- deleted." : " |12- not deleted.|07");
 }
 
 static void Sweep()
 {
-    unsigned int status = FindFirst(Join(CurDir, "*.*"), kSearchMask, &SearchEntry);
+    // Only a listing shows the read-only bit; the erase judges it for itself.
+    unsigned char mask = ListMode ? kSearchMask : kSearchMask & ~kReadOnly;
+    unsigned int status = SearchRunDirectory(mask, &SearchEntry);
     while (status == 0) {
         DecideEntry();
         if (DeleteIt && SearchEntry.attr != kDirectory && SearchEntry.attr != kVolumeLabel)
@@ -153,6 +255,7 @@ static void Sweep()
         status = FindNext(&SearchEntry);
     }
     FindClose(&SearchEntry);
+    FinishErasing();
 }
 
 [[noreturn]] static void Closing()

@@ -4,6 +4,7 @@
 
 extern bool PromptMode;
 extern bool VerboseMode;
+extern bool ListMode;
 extern bool HaveKeepPatterns;
 extern unsigned int ParamIndex;
 extern Text CurParam;

@@ -5,6 +5,14 @@
 #include "host/host.h"
 #include "util/strings.h"
 
+// The pattern's length without one trailing separator, which tab completion types after a
+// directory's name: "figures/" names the entry figures. A lone separator stays.
+static unsigned int TrimmedLength(const Text& pattern)
+{
+    bool trailing = pattern.len > 1 && pattern.ch[pattern.len - 1] == kPathSeparator;
+    return trailing ? pattern.len - 1u : pattern.len;
+}
+
 bool HasWildcards(const Text& t)
 {
     for (unsigned int i = 0; i < t.len; ++i)
@@ -53,70 +61,23 @@ bool WildMatch(const Text& pattern, const Text& name)
     }
 }
 
-// The path with empty and "." components dropped and each ".." taken back. A relative path keeps
-// the ".." it cannot take back; an absolute one stops at the root.
-static Text NormalPath(const Text& path)
+unsigned int DirPartLength(const Text& pattern)
 {
-    bool absolute = path.len > 0 && path.ch[0] == kPathSeparator;
-    Text out;
-    out.len = 0;
-    unsigned int i = 0;
-    while (i < path.len) {
-        unsigned int start = i;
-        while (i < path.len && path.ch[i] != kPathSeparator)
-            ++i;
-        unsigned int size = i - start;
-        const unsigned char* part = path.ch + start;
-        ++i;
-        if (size == 0 || (size == 1 && part[0] == '.'))
-            continue;
-        bool up = size == 2 && part[0] == '.' && part[1] == '.';
-        bool endsInUp = out.len >= 3 && out.ch[out.len - 1] == '.' && out.ch[out.len - 2] == '.' &&
-                        out.ch[out.len - 3] == kPathSeparator;
-        if (up && out.len > 0 && !endsInUp) {
-            while (out.ch[--out.len] != kPathSeparator) {
-            }
-            continue;
-        }
-        if (up && absolute)
-            continue;
-        out = AddChar(out, kPathSeparator);
-        for (unsigned int k = 0; k < size; ++k)
-            out = AddChar(out, part[k]);
-    }
-    return out;
-}
-
-bool KeepName(Text pattern, Text curDir, Text* name)
-{
-    unsigned int split = 0;   // length of the drive and directory part
-    for (unsigned int i = 0; i < pattern.len; ++i)
+    unsigned int length = TrimmedLength(pattern);
+    unsigned int split = 0;
+    for (unsigned int i = 0; i < length; ++i)
         if (pattern.ch[i] == kPathSeparator)
             split = i + 1;
-    bool drive = kHasDrives && pattern.len >= 2 && pattern.ch[1] == ':';
-    if (drive && split == 0)
+    if (split == 0 && kHasDrives && length >= 2 && pattern.ch[1] == ':')
         split = 2;
-    *name = TextFrom(pattern, split + 1);
-    if (split == 0)
-        return true;
+    return split;
+}
 
-    pattern.len = static_cast<unsigned char>(split);
-    Text dir = pattern;
-    if (drive) {
-        if (LowerStr(pattern).ch[0] != LowerStr(curDir).ch[0])
-            return false;
-        dir = TextFrom(pattern, 3);
-    }
-    // Hosts with drives give a current directory that starts with the drive: compare the rest.
-    Text base = kHasDrives ? TextFrom(curDir, 3) : curDir;
-    Text full;
-    if (dir.len > 0 && dir.ch[0] == kPathSeparator)
-        full = dir;
-    else if (base.len + dir.len <= 255)
-        full = Join(base, dir);
-    else
-        return false;   // too long to resolve: better refused than guessed
-    return SameText(NormalPath(LowerStr(full)), NormalPath(LowerStr(base)));
+Text BareName(const Text& pattern)
+{
+    Text name = TextFrom(pattern, DirPartLength(pattern) + 1);
+    name.len = static_cast<unsigned char>(name.len - (pattern.len - TrimmedLength(pattern)));
+    return name;
 }
 
 bool Spares(const Text& keep, const Text& lowerName)

@@ -5,9 +5,11 @@
 bool HasWildcards(const Text& t);
 bool WildMatch(const Text& pattern, const Text& name);
 
-// The bare name that a keep pattern gives for entries of the current directory curDir (which
-// ends in a separator). False when its drive or directory part points to another directory.
-bool KeepName(Text pattern, Text curDir, Text* name);
+// A keep pattern's drive and directory part is its start up to its last separator (or its drive,
+// "C:", on hosts with drives); the bare name is the rest. A trailing separator belongs to
+// neither: "figures/" is the bare name figures.
+unsigned int DirPartLength(const Text& pattern);
+Text BareName(const Text& pattern);
 
 // Whether a keep pattern (a bare name, as typed) spares an entry with the lower-cased name.
 bool Spares(const Text& keep, const Text& lowerName);

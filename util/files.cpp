@@ -4,15 +4,22 @@
 #include "host/host.h"
 #include "util/strings.h"
 
-bool FileExists(Text name)
+bool IsDotEntry(const Text& name)
 {
-    DirEntry entry;
-    bool found = FindFirst(name, kSearchMask, &entry) == 0 && name.len > 0;
-    FindClose(&entry);
-    return found;
+    return SameText(name, ".") || SameText(name, "..");
 }
 
-bool DeleteFile(Text name)
+bool FileExists(const Text& name)
+{
+    DirEntry entry;
+    unsigned int status = FindFirst(name, kSearchMask, &entry);
+    while (status == 0 && IsDotEntry(entry.name))
+        status = FindNext(&entry);
+    FindClose(&entry);
+    return status == 0 && name.len > 0;
+}
+
+bool DeleteFile(const Text& name)
 {
     return EraseFile(name) == 0;
 }

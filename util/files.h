@@ -2,6 +2,10 @@
 #pragma once
 #include "util/text.h"
 
-bool FileExists(Text name);
-bool DeleteFile(Text name);
+// "." and "..": the directory itself and its parent, never an entry of it.
+bool IsDotEntry(const Text& name);
+
+// Whether a search for the name finds an entry other than "." and "..".
+bool FileExists(const Text& name);
+bool DeleteFile(const Text& name);
 Text CurrentDir(unsigned char drive, bool withBackslash);

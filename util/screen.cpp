@@ -15,7 +15,7 @@ static int DigitValue(unsigned char c, int base)
     return v < base ? v : -1;
 }
 
-int CodeValue(Text code)
+int CodeValue(const Text& code)
 {
     unsigned int p = 0;
     while (p < code.len && code.ch[p] == ' ')
@@ -46,7 +46,7 @@ static void ApplyCode(int value)
         SetBackground(static_cast<unsigned char>(value - 16));
 }
 
-void PipeWrite(Text t)
+void PipeWrite(const Text& t)
 {
     unsigned int p = 1;   // wider than the length, so it can pass 255
     while (p <= t.len) {
@@ -68,7 +68,7 @@ void PipeWrite(Text t)
     FlushScreen();
 }
 
-void PipeWriteLn(Text t)
+void PipeWriteLn(const Text& t)
 {
     PipeWrite(AddChar(AddChar(t, '\r'), '\n'));
 }

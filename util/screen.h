@@ -3,8 +3,8 @@
 #include "util/text.h"
 
 // The value of a colour code's text (up to two characters); 0 when it is not a number.
-int CodeValue(Text code);
+int CodeValue(const Text& code);
 
-void PipeWrite(Text t);
-void PipeWriteLn(Text t);
+void PipeWrite(const Text& t);
+void PipeWriteLn(const Text& t);
 void DrawLine(unsigned char ch, unsigned char lastColumn, unsigned char colour);

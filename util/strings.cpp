@@ -3,7 +3,7 @@
 
 #include "host/host.h"
 
-Text AddBackslash(Text t)
+Text AddBackslash(const Text& t)
 {
     if (t.len > 0 && t.ch[t.len - 1] == kPathSeparator)
         return t;
@@ -19,8 +19,9 @@ Text StripBackslash(Text t)
     return t;
 }
 
-Text LowerStr(Text t)
+Text LowerStr(const Text& text)
 {
+    Text t = text;
     for (unsigned int i = 0; i < t.len; ++i)
         if (t.ch[i] >= 'A' && t.ch[i] <= 'Z')
             t.ch[i] = static_cast<unsigned char>(t.ch[i] + 0x20);
@@ -46,8 +47,9 @@ Text NumStr(int32_t value)
     return t;
 }
 
-Text ShownText(Text t)
+Text ShownText(const Text& text)
 {
+    Text t = text;
     for (unsigned int i = 0; i < t.len; ++i)
         if (t.ch[i] < 0x20 || t.ch[i] == 0x7F)
             t.ch[i] = '?';

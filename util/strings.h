@@ -4,11 +4,11 @@
 
 #include "util/text.h"
 
-Text AddBackslash(Text t);
+Text AddBackslash(const Text& t);
 Text StripBackslash(Text t);
-Text LowerStr(Text t);
+Text LowerStr(const Text& t);
 Text NumStr(int32_t value);
 
 // Text from outside (a file name, a parameter) as it may be shown: control characters and DEL
 // become '?', so none of them can act on the screen.
-Text ShownText(Text t);
+Text ShownText(const Text& t);

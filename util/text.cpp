@@ -12,23 +12,25 @@ Text MakeText(const char* s)
     return t;
 }
 
-Text Join(Text a, Text b)
+Text Join(const Text& a, const Text& b)
 {
-    for (unsigned int i = 0; i < b.len && a.len < 255; ++i)
-        a.ch[a.len++] = b.ch[i];
-    return a;
+    Text joined = a;
+    for (unsigned int i = 0; i < b.len && joined.len < 255; ++i)
+        joined.ch[joined.len++] = b.ch[i];
+    return joined;
 }
 
-Text Join(Text a, const char* b)
+Text Join(const Text& a, const char* b)
 {
     return Join(a, MakeText(b));
 }
 
-Text AddChar(Text a, unsigned char c)
+Text AddChar(const Text& a, unsigned char c)
 {
-    if (a.len < 255)
-        a.ch[a.len++] = c;
-    return a;
+    Text longer = a;
+    if (longer.len < 255)
+        longer.ch[longer.len++] = c;
+    return longer;
 }
 
 unsigned char CharAt(const Text& t, unsigned int pos)

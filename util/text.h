@@ -10,9 +10,9 @@ struct Text {
 Text MakeText(const char* s);
 
 // a followed by b; a result longer than 255 characters keeps its first 255.
-Text Join(Text a, Text b);
-Text Join(Text a, const char* b);
-Text AddChar(Text a, unsigned char c);
+Text Join(const Text& a, const Text& b);
+Text Join(const Text& a, const char* b);
+Text AddChar(const Text& a, unsigned char c);
 
 // The character at 1-based position pos, or 0 beyond the end.
 unsigned char CharAt(const Text& t, unsigned int pos);

@@ -87,15 +87,13 @@ class EarlyEndings(unittest.TestCase):
             (["."], ". does not exist!"),
             (["./"], "./ does not exist!"),
             # Found by the host's search, yet they spare nothing by the keep test.
-            (["*txt"], "*txt does not exist!"),
-            (["a*"], "a* does not exist!"),
-            (["a.txt", "*TXT"], "*txt does not exist!"),
-            # Would spare a.txt by the keep test, but the host's search finds nothing for it.
-            (["*.*.*"], "*.*.* does not exist!"),
+            (["*txt"], "*txt would keep nothing!"),
+            (["a*"], "a* would keep nothing!"),
+            (["a.txt", "*TXT"], "*txt would keep nothing!"),
             # A directory part that leads out of the folder, whether or not the entry exists there.
             (["../a.txt"], "../a.txt is not in the current directory!"),
             (["sub/a.txt"], "sub/a.txt is not in the current directory!"),
-            (["sub/"], "sub/ is not in the current directory!"),
+            (["nosub/../a.txt"], "nosub/../a.txt is not in the current directory!"),
             (["a.txt", "SUB/A.TXT"], "sub/a.txt is not in the current directory!"),
             (["../nosuch/a.txt"], "../nosuch/a.txt is not in the current directory!"),
             (["./sub/../../a.txt"], "./sub/../../a.txt is not in the current directory!"),
@@ -104,6 +102,13 @@ class EarlyEndings(unittest.TestCase):
             with self.subTest(args=args):
                 screen = self.check(args, ["Warning: " + warning])
                 self.assertEqual(screen.runs(4), [("Warning: ", WHITE), (warning, GREY)])
+
+    def test_long_options_only_as_whole_parameters(self):
+        self.check(["--help"], USAGE)
+        self.check(["a.txt", "--help", "nosuch"], USAGE)
+        self.check(["--version"], ["vorn 1.4"])
+        self.check(["--HELP"], ["Warning: --help does not exist!"])
+        self.check(["--helpme"], ["Warning: --helpme does not exist!"])
 
     def test_only_options(self):
         for args in [["/p"], ["/V", "/P"], ["/v", "/v"]]:

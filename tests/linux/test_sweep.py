@@ -4,7 +4,7 @@ import re
 import unittest
 
 import vornpty
-from vornpty import GREY, WHITE, folder, listing, made_folder, run, touch
+from vornpty import GREY, LIGHT_RED, WHITE, folder, listing, made_folder, run, touch
 
 CLOSING = r"Time elapsed: \d+\.\d\d seconds"
 
@@ -52,14 +52,28 @@ class Sweep(unittest.TestCase):
         reports = lines[4:-3]
         self.assertEqual(lines[-3:-1], ["", "done!"])
         self.assertRegex(lines[-1], "^" + CLOSING + "$")
-        # The read-only file is reported though it stays; folders and kept names are not.
-        names = {"B.TXT", ".hidden", "readonly.txt", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
-        self.assertEqual(sorted(reports), sorted("file: %s - deleted." % n for n in names))
+        # The read-only file is reported as it stays; folders and kept names are not reported.
+        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
+        self.assertEqual(sorted(reports), sorted(["file: %s - deleted." % n for n in names] +
+                                                 ["file: readonly.txt - not deleted."]))
         for i in range(4, 4 + len(reports)):
-            name = lines[i][len("file: "):-len(" - deleted.")]
-            self.assertEqual(screen.runs(i), [("file: ", GREY), (name + " ", WHITE), ("- deleted.", GREY)])
+            name, outcome = re.match(r"file: (.*) (- (?:not )?deleted\.)$", lines[i]).groups()
+            colour = LIGHT_RED if outcome.startswith("- not") else GREY
+            self.assertEqual(screen.runs(i), [("file: ", GREY), (name + " ", WHITE), (outcome, colour)])
         self.assertEqual(screen.runs(len(lines) - 1)[0][1], GREY)
         self.assertIn("readonly.txt", listing(work))
+
+    def test_listing_deletes_nothing(self):
+        _, work = mixed_folder(self)
+        before = listing(work)
+        v = run(self, ["/L", "/p", "a.txt"], work)
+        self.assertEqual(v.status, 0)
+        lines = v.screen().lines()
+        self.assertEqual(lines[-3:-1], ["", "done!"])
+        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
+        self.assertEqual(sorted(lines[4:-3]), sorted(["file: %s - would be deleted." % n for n in names] +
+                                                     ["file: readonly.txt - read-only, would stay."]))
+        self.assertEqual(listing(work), before)
 
     def test_empty_folder_but_the_kept_file(self):
         _, work = folder(self)
@@ -87,16 +101,21 @@ class Sweep(unittest.TestCase):
             (["../work/a.txt"], {"a.txt"}),
             (["./../work/./*.doc"], {"notes.doc"}),
             (["sub/../readme"], {"readme"}),
+            # The keep test's own rules spare a.txt, though no search of the host finds it.
+            (["*.*.*"], {"a.txt", "B.TXT", "archive.tar.txt", "notes.doc", "readme", "x"}),
+            # A trailing separator names the entry itself.
+            (["sub/", "x"], {"x"}),
         ]
         for args, kept in cases:
             with self.subTest(args=args):
                 parent, work = folder(self)
                 touch(work, *names)
+                os.mkdir(os.path.join(work, "sub"))
                 touch(parent, *names)
                 v = run(self, args, work)
                 self.assertEqual(v.status, 0)
-                self.assertEqual(listing(work), kept)
-                self.assertEqual(listing(parent), names | {"work/"} | {"work/" + k for k in kept})
+                self.assertEqual(listing(work), kept | {"sub/"})
+                self.assertEqual(listing(parent), names | {"work/", "work/sub/"} | {"work/" + k for k in kept})
 
     def test_three_hundred_parameters(self):
         files = ["f%03d" % i for i in range(300)]

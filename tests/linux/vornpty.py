@@ -18,7 +18,7 @@ VORN = None  # the program under test: the first argument of the test script
 
 PROMPT = b"(Y/n)? "
 # The SGR foreground numbers by which a terminal shows the PC colours vorn writes in.
-WHITE, GREY, DARK_GREY, RED = 97, 37, 90, 31
+WHITE, GREY, DARK_GREY, RED, LIGHT_RED = 97, 37, 90, 31, 91
 # The usage screen, line by line.
 USAGE = [
     "usage:  VORN [options] files...",
@@ -26,6 +26,7 @@ USAGE = [
     "options:",
     "  /P  Prompt for confirmation on delete of each file.",
     "  /V  Verbose mode. Tell what is happening.",
+    "  /L  List the files that would be deleted; delete nothing.",
     "  /?  This screen.",
 ]
 QUERY = b"\x1b[6n"

@@ -36,19 +36,24 @@ protected:
     }
 };
 
-TEST_F(SweepTest, DecidesEachEntryAndDeletesItBeforeTheNext)
+TEST_F(SweepTest, QuietSweepQueuesEachErasureAndWaitsForThemAll)
 {
     EXPECT_EQ(Run({"a.txt"}), 0);
-    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3F: A.TXT",
-                                   "FindNext: B.TXT", "EraseFile B.TXT",
+    // Without the read-only bit in the mask: the erase judges read-only for itself.
+    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: A.TXT",
+                                   "FindNext: B.TXT", "QueueErase B.TXT",
                                    "FindNext: Vorn.Exe",
-                                   "FindNext: HIDDEN.DAT", "EraseFile HIDDEN.DAT",
-                                   "FindNext: SYSTEM.DAT", "EraseFile SYSTEM.DAT",
-                                   "FindNext: LOCKED.DAT", "EraseFile LOCKED.DAT: refused",
+                                   "FindNext: HIDDEN.DAT", "QueueErase HIDDEN.DAT",
+                                   "FindNext: SYSTEM.DAT", "QueueErase SYSTEM.DAT",
+                                   "FindNext: LOCKED.DAT", "QueueErase LOCKED.DAT",
                                    "FindNext: SUB",
-                                   "FindNext: ODD", "EraseFile ODD: refused",
-                                   "FindNext: RODIR", "EraseFile RODIR: refused",
-                                   "FindNext: none", "FindClose", "ReadClock"}));
+                                   "FindNext: ODD", "QueueErase ODD",
+                                   "FindNext: RODIR", "QueueErase RODIR",
+                                   "FindNext: none", "FindClose", "FinishErasing",
+                                   "EraseFile B.TXT", "EraseFile HIDDEN.DAT",
+                                   "EraseFile SYSTEM.DAT", "EraseFile LOCKED.DAT: refused",
+                                   "EraseFile ODD: refused", "EraseFile RODIR: refused",
+                                   "ReadClock"}));
     EXPECT_EQ(Output(), "<erase B.TXT><erase HIDDEN.DAT><erase SYSTEM.DAT>"
                         "<erase LOCKED.DAT refused><erase ODD refused><erase RODIR refused>" +
                             kClosing);
@@ -59,26 +64,44 @@ TEST_F(SweepTest, DecidesEachEntryAndDeletesItBeforeTheNext)
 class VerboseSweep : public SweepTest, public ::testing::WithParamInterface<Names> {};
 
 // Keep patterns protect alike before and after the options.
-TEST_P(VerboseSweep, ReportsEachEntryBeforeItsDeletion)
+TEST_P(VerboseSweep, ReportsEachEntryAfterItsDeletion)
 {
     EXPECT_EQ(Run(GetParam()), 0);
-    EXPECT_EQ(Output(), "file: B.TXT - deleted.\r\n<erase B.TXT>"
-                        "file: HIDDEN.DAT - deleted.\r\n<erase HIDDEN.DAT>"
-                        "file: SYSTEM.DAT - deleted.\r\n<erase SYSTEM.DAT>"
-                        // Reported even where the deletion then fails.
-                        "file: LOCKED.DAT - deleted.\r\n<erase LOCKED.DAT refused>"
-                        "file: ODD - deleted.\r\n<erase ODD refused>"
-                        "file: RODIR - deleted.\r\n<erase RODIR refused>" +
+    EXPECT_EQ(Output(), "<erase B.TXT>file: B.TXT - deleted.\r\n"
+                        "<erase HIDDEN.DAT>file: HIDDEN.DAT - deleted.\r\n"
+                        "<erase SYSTEM.DAT>file: SYSTEM.DAT - deleted.\r\n"
+                        "<erase LOCKED.DAT refused>file: LOCKED.DAT - not deleted.\r\n"
+                        "<erase ODD refused>file: ODD - not deleted.\r\n"
+                        "<erase RODIR refused>file: RODIR - not deleted.\r\n" +
                             kClosing);
     EXPECT_TRUE(Shows(4, 1, "file: ", 0x07));
     EXPECT_TRUE(Shows(4, 7, "B.TXT ", 0x0F));
     EXPECT_TRUE(Shows(4, 13, "- deleted.", 0x07));
+    EXPECT_TRUE(Shows(7, 7, "LOCKED.DAT ", 0x0F));
+    EXPECT_TRUE(Shows(7, 18, "- not deleted.", 0x0C));
     EXPECT_EQ(fake::Remaining("C:\\WORK"),
               (Names{"A.TXT", "Vorn.Exe", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionOrder, VerboseSweep,
                          ::testing::Values(Names{"/V", "a.txt"}, Names{"A.TXT", "/v"}));
+
+// A listing names what would go and what read-only keeps, and the prompt is not asked.
+TEST_F(SweepTest, ListingDeletesNothing)
+{
+    EXPECT_EQ(Run({"/l", "/p", "a.txt"}), 0);
+    EXPECT_EQ(SweepCalls().front(), "FindFirst C:\\WORK\\*.* 3F: A.TXT");
+    EXPECT_EQ(Output(), "file: B.TXT - would be deleted.\r\n"
+                        "file: HIDDEN.DAT - would be deleted.\r\n"
+                        "file: SYSTEM.DAT - would be deleted.\r\n"
+                        "file: LOCKED.DAT - read-only, would stay.\r\n"
+                        "file: ODD - would be deleted.\r\n"
+                        "file: RODIR - read-only, would stay.\r\n" +
+                            kClosing);
+    EXPECT_TRUE(Shows(4, 13, "- would be deleted.", 0x07));
+    EXPECT_TRUE(H.cursorAtKey.empty());
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 9u);
+}
 
 TEST_F(SweepTest, PromptTakesOnlyYOrN)
 {
@@ -114,14 +137,14 @@ TEST_F(SweepTest, PromptTakesOnlyYOrN)
     EXPECT_EQ(H.cursorAtKey[3], std::make_pair(7, 26));
 }
 
-TEST_F(SweepTest, PromptEchoReportThenDeletion)
+TEST_F(SweepTest, PromptEchoDeletionThenReport)
 {
     H.keys = {'y', 'n', 'Y', 'n', 'n', 'N'};
     EXPECT_EQ(Run({"/p", "/v", "a.txt"}), 0);
     EXPECT_EQ(Output(),
-              "Delete B.TXT (Y/n)? <key y>y\r\nfile: B.TXT - deleted.\r\n<erase B.TXT>"
+              "Delete B.TXT (Y/n)? <key y>y\r\n<erase B.TXT>file: B.TXT - deleted.\r\n"
               "Delete HIDDEN.DAT (Y/n)? <key n>n\r\n"
-              "Delete SYSTEM.DAT (Y/n)? <key Y>Y\r\nfile: SYSTEM.DAT - deleted.\r\n<erase SYSTEM.DAT>"
+              "Delete SYSTEM.DAT (Y/n)? <key Y>Y\r\n<erase SYSTEM.DAT>file: SYSTEM.DAT - deleted.\r\n"
               "Delete LOCKED.DAT (Y/n)? <key n>n\r\n"
               "Delete ODD (Y/n)? <key n>n\r\n"
               "Delete RODIR (Y/n)? <key N>N\r\n" +
@@ -131,12 +154,33 @@ TEST_F(SweepTest, PromptEchoReportThenDeletion)
 
 TEST_F(SweepTest, SearchThatFindsNothingGoesStraightToTheClosing)
 {
-    H.findFirstsThatWork = 1;   // the search that validates a.txt; the sweep's fails
+    H.findFirstsThatWork = 1;   // the search that validates a.txt; the sweep's finds nothing
+    H.failedSearchStatus = kNoMoreFiles;
     EXPECT_EQ(Run({"/p", "a.txt"}), 0);
-    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3F: fails", "FindClose", "ReadClock"}));
+    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: fails", "FindClose",
+                                   "FinishErasing", "ReadClock"}));
     EXPECT_EQ(Output(), kClosing);
     EXPECT_TRUE(H.cursorAtKey.empty());
-    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 9u);
+}
+
+// A folder that cannot be read must not pass for an empty one.
+TEST_F(SweepTest, UnreadableDirectoryEndsTheRunWithAWarning)
+{
+    H.findFirstsThatWork = 1;
+    EXPECT_EQ(Run({"/v", "a.txt"}), 0);
+    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: fails", "FindClose"}));
+    EXPECT_EQ(Output(), "Warning: the current directory cannot be read!\r\n");
+    EXPECT_TRUE(Shows(4, 1, "Warning: ", 0x0F));
+}
+
+// The entries for the directory itself and its parent are never acted on, whatever bits they carry.
+TEST_F(SweepTest, DotEntriesAreNeverActedOn)
+{
+    fake::AddFile("C:\\WORK", ".", kDirectory | kArchive);
+    fake::AddFile("C:\\WORK", "..", kArchive);
+    EXPECT_EQ(Run({"/v", "*.txt", "vorn.exe", "*.dat", "sub", "odd", "rodir"}), 0);
+    EXPECT_EQ(Output(), kClosing);
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 11u);
 }
 
 TEST_F(SweepTest, EveryParameterCountsPast255)
@@ -149,9 +193,9 @@ TEST_F(SweepTest, EveryParameterCountsPast255)
     args.push_back("*.dat");   // 301
     args.push_back("vorn.exe");
     EXPECT_EQ(Run(args), 0);
-    EXPECT_EQ(Output(), "file: ODD - deleted.\r\n<erase ODD refused>"
-                        "file: RODIR - deleted.\r\n<erase RODIR refused>"
-                        "file: C.TXT - deleted.\r\n<erase C.TXT>" +
+    EXPECT_EQ(Output(), "<erase ODD refused>file: ODD - not deleted.\r\n"
+                        "<erase RODIR refused>file: RODIR - not deleted.\r\n"
+                        "<erase C.TXT>file: C.TXT - deleted.\r\n" +
                             kClosing);
 }
 
@@ -162,8 +206,8 @@ TEST_F(SweepTest, RootPassesOverTheVolumeLabel)
     fake::AddFile("C:\\", "A.TXT");
     fake::AddFile("C:\\", "B.TXT");
     EXPECT_EQ(Run({"/v", "a.txt"}), 0);
-    EXPECT_EQ(SweepCalls().front(), "FindFirst C:\\*.* 3F: WORK");
-    EXPECT_EQ(Output(), "file: B.TXT - deleted.\r\n<erase B.TXT>" + kClosing);
+    EXPECT_EQ(SweepCalls().front(), "FindFirst C:\\*.* 3E: WORK");
+    EXPECT_EQ(Output(), "<erase B.TXT>file: B.TXT - deleted.\r\n" + kClosing);
     EXPECT_EQ(fake::Remaining("C:\\"), (Names{"WORK", "MYDISK", "A.TXT"}));
 }
 
@@ -185,6 +229,9 @@ const KeepPathCase kKeepPaths[] = {
     {"..\\WORK\\A.TXT", {"A.TXT", "SUB"}},
     {"C:\\WORK\\SUB\\..\\A.TXT", {"A.TXT", "SUB"}},
     {".\\*.TXT", {"A.TXT", "B.TXT", "SUB"}},
+    // A trailing separator, as completion types it after a directory, names the entry itself.
+    {"sub\\", {"SUB"}},
+    {".\\A.TXT\\", {"A.TXT", "SUB"}},
 };
 
 class KeepPath : public VornTest, public ::testing::WithParamInterface<KeepPathCase> {};
@@ -212,10 +259,10 @@ TEST_F(ShownNameTest, ControlCharactersShowAsQuestionMarksAndCodesAct)
     H.keys = {'y', 'y'};
     EXPECT_EQ(Run({"/p", "/v", "keep.txt"}), 0);
     // The deletion gets the name as the search gave it.
-    EXPECT_EQ(Output(), "Delete A?B.TXT (Y/n)? <key y>y\r\nfile: A?B.TXT - deleted.\r\n"
-                        "<erase A\aB.TXT>"
-                        "Delete XY.TXT (Y/n)? <key y>y\r\nfile: XY.TXT - deleted.\r\n"
-                        "<erase X|12Y.TXT>" +
+    EXPECT_EQ(Output(), "Delete A?B.TXT (Y/n)? <key y>y\r\n<erase A\aB.TXT>"
+                        "file: A?B.TXT - deleted.\r\n"
+                        "Delete XY.TXT (Y/n)? <key y>y\r\n<erase X|12Y.TXT>"
+                        "file: XY.TXT - deleted.\r\n" +
                             kClosing);
     EXPECT_EQ(H.bells, 0);
     EXPECT_TRUE(Shows(6, 8, "X", 0x0F));
@@ -235,8 +282,8 @@ TEST_F(ShownNameTest, LongNameCutsThePromptAndTheReport)
     H.keys = {'y'};
     EXPECT_EQ(Run({"/p", "/v", "keep.txt"}), 0);
     // "|07Delete |15" and "|07file: |15" leave room for 242 and 243 characters of the name.
-    EXPECT_EQ(Output(), "Delete " + std::string(242, 'L') + "<key y>y\r\n" + "file: " +
-                            std::string(243, 'L') + "<erase " + name + ">" + kClosing);
+    EXPECT_EQ(Output(), "Delete " + std::string(242, 'L') + "<key y>y\r\n" + "<erase " + name + ">" +
+                            "file: " + std::string(243, 'L') + kClosing);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ const std::string kUsage =
     "options:\r\n"
     "  /P  Prompt for confirmation on delete of each file.\r\n"
     "  /V  Verbose mode. Tell what is happening.\r\n"
+    "  /L  List the files that would be deleted; delete nothing.\r\n"
     "  /?  This screen.\r\n";
 
 // C:\WORK is current; A.TXT also stands in C:\, C:\WORK\SUB and D:\, where the host's search
@@ -66,8 +67,9 @@ TEST_F(ValidationTest, BannerSeparatorAndUsageScreen)
     EXPECT_TRUE(Shows(6, 1, "options:", 0x1F));
     EXPECT_TRUE(Shows(7, 1, "  /P  Prompt for confirmation on delete of each file.", 0x17));
     EXPECT_TRUE(Shows(8, 1, "  /V  Verbose mode. Tell what is happening.", 0x17));
-    EXPECT_TRUE(Shows(9, 1, "  /?  This screen.", 0x17));
-    ExpectCursor(10, 1);
+    EXPECT_TRUE(Shows(9, 1, "  /L  List the files that would be deleted; delete nothing.", 0x17));
+    EXPECT_TRUE(Shows(10, 1, "  /?  This screen.", 0x17));
+    ExpectCursor(11, 1);
 }
 
 struct EndingCase {
@@ -95,8 +97,26 @@ const EndingCase kEndings[] = {
     {{"/p", "/V"}, "You must specify files to be deleted!\r\n"},
     {{"/P", "/v", "/p"}, "You must specify files to be deleted!\r\n"},
     // The host's search finds A.TXT for these, but the keep test would spare nothing.
-    {{"*txt"}, "Warning: *txt does not exist!\r\n"},
-    {{"a.txt", "A*"}, "Warning: a* does not exist!\r\n"},
+    {{"*txt"}, "Warning: *txt would keep nothing!\r\n"},
+    {{"a.txt", "A*"}, "Warning: a* would keep nothing!\r\n"},
+    // The directory and its parent are found by the search but are no entries to keep.
+    {{"."}, "Warning: . does not exist!\r\n"},
+    {{".."}, "Warning: .. does not exist!\r\n"},
+    {{".\\."}, "Warning: .\\. does not exist!\r\n"},
+    {{".?"}, "Warning: .? does not exist!\r\n"},
+    {{"?."}, "Warning: ?. does not exist!\r\n"},
+    {{".\\"}, "Warning: .\\ does not exist!\r\n"},
+    // The first parameter that fails ends the run, also when the failure needs the directory
+    // and a later one needs none.
+    {{"a.txt", "missing", "/x"}, "Warning: missing does not exist!\r\n"},
+    {{"*txt", "/?"}, "Warning: *txt would keep nothing!\r\n"},
+    {{"b.txt", "..\\A.TXT", "missing"}, "Warning: ..\\a.txt is not in the current directory!\r\n"},
+    {{"/V", "/L", "/p"}, "You must specify files to be deleted!\r\n"},
+    // Parameters longer than 255 characters are refused, never cut to a shorter name.
+    // The warning shows the start of such a parameter, so that the line says what is wrong.
+    {{"a.txt", std::string(256, 'q')}, "Warning: " + std::string(200, 'q') + "... is too long!\r\n"},
+    {{".\\" + std::string(254, 'q'), "missing"}, "Warning: .\\" + std::string(198, 'q') + "... is too long!\r\n"},
+    {{"/" + std::string(299, 'x')}, "Warning: /" + std::string(199, 'x') + "... is too long!\r\n"},
     // Keep patterns that point out of the current directory.
     {{"..\\A.TXT"}, "Warning: ..\\a.txt is not in the current directory!\r\n"},
     {{"SUB\\A.TXT"}, "Warning: sub\\a.txt is not in the current directory!\r\n"},
@@ -155,6 +175,49 @@ TEST_F(ValidationTest, EveryParameterIsValidatedPast255)
 
     SetUp();
     ExpectEndsEarly(std::vector<std::string>(300, "/v"), "You must specify files to be deleted!\r\n");
+}
+
+// Exact names cost one look-up each; the wildcard patterns share one pass over the directory,
+// which stops once every pattern spares an entry.
+TEST_F(ValidationTest, OneLookUpPerNameAndOnePassForPatterns)
+{
+    fake::AddFile("C:\\WORK", "C.DOC");
+    EXPECT_EQ(Run({"b.txt", "A.TXT", "a.txt", "*.txt", "*.doc", "sub"}), 0);
+    std::vector<std::string> searches;
+    for (const std::string& call : H.calls)
+        if (call.rfind("Find", 0) == 0)
+            searches.push_back(call);
+    EXPECT_EQ(searches, (std::vector<std::string>{
+                            "FindFirst b.txt 3E: B.TXT", "FindNext: none", "FindClose",
+                            "FindFirst A.TXT 3E: A.TXT", "FindNext: none", "FindClose",
+                            "FindFirst sub 3E: SUB", "FindNext: none", "FindClose",
+                            "FindFirst C:\\WORK\\*.* 3E: A.TXT", "FindNext: B.TXT",
+                            "FindNext: SUB", "FindNext: C.DOC", "FindClose",
+                            "FindFirst C:\\WORK\\*.* 3E: A.TXT", "FindNext: B.TXT",
+                            "FindNext: SUB", "FindNext: C.DOC", "FindNext: none", "FindClose"}));
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 4u);
+}
+
+// The fake host's index holds eight keep patterns; a repeated one, in any case or with a
+// directory part, is held once.
+TEST_F(ValidationTest, KeepPatternsBeyondTheIndexEndTheRun)
+{
+    std::vector<std::string> keeps;
+    for (char c = '1'; c <= '9'; ++c) {
+        fake::AddFile("C:\\WORK", std::string("K") + c);
+        keeps.push_back(std::string("k") + c);
+    }
+    std::vector<std::string> args = {"a.txt", "A.TXT", ".\\a.txt", "/v"};
+    args.insert(args.end(), keeps.begin(), keeps.end() - 2);
+    EXPECT_EQ(Run(args), 0);
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 9u);
+
+    SetUp();
+    for (char c = '1'; c <= '9'; ++c)
+        fake::AddFile("C:\\WORK", std::string("K") + c);
+    EXPECT_EQ(Run(keeps), 0);
+    EXPECT_EQ(Output(), "Warning: too many keep patterns!\r\n");
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 12u);
 }
 
 }  // namespace

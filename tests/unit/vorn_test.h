@@ -15,7 +15,7 @@ using namespace std::string_literals;
 // The core's module-level state as it is when the program starts: all false, zero or empty.
 inline void ResetCore()
 {
-    PromptMode = VerboseMode = HaveKeepPatterns = DeleteIt = Confirmed = false;
+    PromptMode = VerboseMode = ListMode = HaveKeepPatterns = DeleteIt = Confirmed = false;
     ParamIndex = 0;
     CurParam = Text{};
     CurDir = Text{};

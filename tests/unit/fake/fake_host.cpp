@@ -324,7 +324,7 @@ unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
     s.mask = mask;
     if (H.findFirstsThatWork == 0) {
         H.calls.push_back(call + ": fails");
-        return 6;
+        return H.failedSearchStatus;
     }
     if (H.findFirstsThatWork > 0)
         --H.findFirstsThatWork;
@@ -376,15 +376,19 @@ bool IsRunDirectory(const Text& dir, const Text& curDir)
     return SameDirByName(dir, curDir);
 }
 
+// Queued erases are done at FinishErasing, as late as a host may do them.
 void QueueErase(const Text& name)
 {
-    H.transcript += "<queued>";
-    EraseFile(name);
+    H.calls.push_back("QueueErase " + Str(name));
+    H.queued.push_back(Str(name));
 }
 
 void FinishErasing()
 {
     H.calls.push_back("FinishErasing");
+    for (const std::string& name : H.queued)
+        EraseFile(ToText(name));
+    H.queued.clear();
 }
 
 Text GetCurDir(unsigned char drive)
