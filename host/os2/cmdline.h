@@ -1,8 +1,13 @@
 // Parameters of an OS/2 command line: separated by the characters 0x01 to 0x20, grouped by
-// double quotes.
+// double quotes, found once and then read from a table.
 #pragma once
+#include "host/os2/os2calls.h"
 #include "util/text.h"
 
-// Reads the first parameter at or after p into *arg and gives the position after it; nullptr
-// when none is left. A parameter longer than 255 characters keeps its first 255.
-const char* NextArg(const char* p, Text* arg);
+// A parameter takes at least a character and a separator, so the table holds every parameter of
+// the longest command line the system starts a program with.
+constexpr unsigned int kMaxArgs = kCommandLineMax / 2;
+
+// Finds the parameters of the arguments string (what follows the program's name and its NUL)
+// into the table that ArgCount, ArgText and ArgLength read. The string stays for the whole run.
+void ReadArgs(const char* args);

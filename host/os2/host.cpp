@@ -20,33 +20,6 @@ static const char* ArgsLine()
     return p + 1;
 }
 
-unsigned int ArgCount()
-{
-    static unsigned int count;
-    static bool counted;   // the command line stays as it is for the whole run
-    if (!counted) {
-        Text arg;
-        for (const char* p = NextArg(ArgsLine(), &arg); p != nullptr; p = NextArg(p, &arg))
-            ++count;
-        counted = true;
-    }
-    return count;
-}
-
-Text ArgText(unsigned int i)
-{
-    Text arg = MakeText("");
-    const char* p = ArgsLine();
-    for (unsigned int n = 0; n < i && p != nullptr; ++n)
-        p = NextArg(p, &arg);
-    return p != nullptr ? arg : MakeText("");
-}
-
-unsigned int ArgLength(unsigned int i)
-{
-    return ArgText(i).len;
-}
-
 // The text as a NUL-terminated name for the system.
 static void SystemName(const Text& t, char (&name)[256])
 {
@@ -63,6 +36,13 @@ static void TakeEntry(const FILEFINDBUF3& found, DirEntry* entry)
     entry->attr = static_cast<unsigned char>(found.attrFile);
 }
 
+// Some file systems say "file not found" where others say "no more files": for the program,
+// both mean that nothing (more) matched. Any other failure stays one.
+static unsigned int SearchStatus(APIRET status)
+{
+    return status == ERROR_FILE_NOT_FOUND || status == ERROR_NO_MORE_FILES ? kNoMoreFiles : status;
+}
+
 unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
 {
     char wanted[256];
@@ -74,7 +54,7 @@ unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
                                  FIL_STANDARD);
     if (status != NO_ERROR) {
         entry->search.handle = HDIR_CREATE;   // no handle was allocated
-        return status;
+        return SearchStatus(status);
     }
     TakeEntry(found, entry);
     return NO_ERROR;
@@ -87,7 +67,7 @@ unsigned int FindNext(DirEntry* entry)
     APIRET status = DosFindNext(entry->search.handle, &found, sizeof found, &count);
     if (status == NO_ERROR)
         TakeEntry(found, entry);
-    return status;
+    return SearchStatus(status);
 }
 
 void FindClose(DirEntry* entry)
@@ -123,9 +103,18 @@ Text GetCurDir(unsigned char drive)
     ULONG disk = drive, drives;
     if (disk == 0)
         DosQueryCurrentDisk(&disk, &drives);
-    BYTE path[CCHMAXPATH] = {0};
+    BYTE path[CCHMAXPATH];
     ULONG size = sizeof path;
-    DosQueryCurrentDir(disk, path, &size);
+    bool given = DosQueryCurrentDir(disk, path, &size) == NO_ERROR;
+    unsigned int length = 0;
+    while (given && path[length] != 0)
+        ++length;
+    // The run searches its directory as C:\path\*.*, one text of at most 255 characters. A path
+    // too long for that, or one the system did not give, is never cut or guessed: "." names the
+    // same directory (the run asks only for the current drive's), and then only relative
+    // directory parts of keep patterns lead to it.
+    if (!given || 3 + length + 4 > 255)
+        return MakeText(".");
     Text dir = MakeText("?:\\");
     dir.ch[0] = static_cast<unsigned char>('A' + disk - 1);
     return Join(dir, reinterpret_cast<const char*>(path));
@@ -148,5 +137,6 @@ void Terminate(unsigned char status)
 extern "C" int main()
 {
     ScreenStart();
+    ReadArgs(ArgsLine());
     RunVorn();
 }

@@ -41,6 +41,9 @@ const HDIR HDIR_CREATE = 0xFFFFFFFF;   // DosFindFirst: the system allocates a n
 const ULONG FIL_STANDARD = 1;
 const ULONG CCHMAXPATH = 260;          // longest path with its NUL
 const ULONG CCHMAXPATHCOMP = 256;      // longest name component with its NUL
+// The most that DosExecPgm passes as a program's command line (its name, the arguments and
+// their NULs): 32 KB, beside as much again for the environment.
+const ULONG kCommandLineMax = 32 * 1024;
 const ULONG EXIT_PROCESS = 1;
 const USHORT IO_WAIT = 0;
 

@@ -4,16 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/os2/cmdline.h"
 
 namespace {
 
+std::string Str(const Text& t)
+{
+    return std::string(reinterpret_cast<const char*>(t.ch), t.len);
+}
+
+// The parameters the host gives for an arguments string; the string stays for the table.
 std::vector<std::string> Args(const std::string& line)
 {
+    static std::string held;
+    held = line;
+    ReadArgs(held.c_str());
     std::vector<std::string> args;
-    Text arg;
-    for (const char* p = NextArg(line.c_str(), &arg); p != nullptr; p = NextArg(p, &arg))
-        args.emplace_back(reinterpret_cast<const char*>(arg.ch), arg.len);
+    for (unsigned int i = 1; i <= ArgCount(); ++i)
+        args.push_back(Str(ArgText(i)));
     return args;
 }
 
@@ -46,12 +55,63 @@ TEST(CommandLine, SeparatorsAndQuotes)
         EXPECT_EQ(Args(c.line), c.args) << "command line: " << c.line;
 }
 
-TEST(CommandLine, LongParameterKeepsItsFirst255Characters)
+// ArgText holds the first 255 characters; ArgLength tells the whole length, quotes not counted,
+// so that a parameter too long to hold can be refused rather than cut.
+TEST(CommandLine, FullLengthOfLongParameters)
 {
-    std::string longer(300, 'q');
-    EXPECT_EQ(Args(longer + " next"), (std::vector<std::string>{std::string(255, 'q'), "next"}));
-    EXPECT_EQ(Args("\"" + longer + "\" next"),
-              (std::vector<std::string>{std::string(255, 'q'), "next"}));
+    struct Case {
+        std::string line;   // the first parameter, before " next"
+        std::string text;   // what ArgText gives of it
+        unsigned int length;
+    };
+    const std::string q255(255, 'q');
+    const Case cases[] = {
+        {q255, q255, 255},
+        {q255 + "r", q255, 256},
+        {".\\" + q255, ".\\" + q255.substr(2), 257},
+        {std::string(300, 'q'), q255, 300},
+        {"\"" + std::string(150, 'q') + " " + std::string(149, 'r') + "\"",
+         std::string(150, 'q') + " " + std::string(104, 'r'), 300},
+        {"q\"\"" + std::string(254, 'q'), q255, 255},
+        {std::string(20000, 'q'), q255, 20000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Args(c.line + " next"), (std::vector<std::string>{c.text, "next"})) << c.length;
+        EXPECT_EQ(ArgLength(1), c.length);
+        EXPECT_EQ(ArgLength(2), 4u);
+    }
+    Args("a b");
+    for (unsigned int beyond : {0u, 3u, 1000u}) {
+        EXPECT_EQ(ArgText(beyond).len, 0) << beyond;
+        EXPECT_EQ(ArgLength(beyond), 0u) << beyond;
+    }
+}
+
+// Every parameter of the largest command line OS/2 gives a program is in the table, each read
+// from its own place however many come before it.
+TEST(CommandLine, EveryParameterOfAFullCommandLine)
+{
+    // The program's name "x", its NUL, the arguments and two NULs fill the 32 KB.
+    const unsigned int room = kCommandLineMax - 4;
+    std::string line;
+    std::vector<std::string> wanted;
+    for (unsigned int i = 0; line.size() + 12 < room; ++i) {
+        std::string arg = i % 3 == 0 ? "\"p " + std::to_string(i) + "\"" : "f" + std::to_string(i);
+        line += arg + (i % 2 == 0 ? " " : "\t");
+        wanted.push_back(i % 3 == 0 ? "p " + std::to_string(i) : arg);
+    }
+    ASSERT_GT(wanted.size(), 3000u);
+    EXPECT_EQ(Args(line), wanted);
+    for (unsigned int i : {1u, 2u, 1000u, 2999u, static_cast<unsigned int>(wanted.size())})
+        EXPECT_EQ(ArgLength(i), wanted[i - 1].size()) << i;
+
+    // One-character parameters, as many as the line holds.
+    line.clear();
+    while (line.size() + 2 <= room)
+        line += "a ";
+    std::vector<std::string> many = Args(line);
+    EXPECT_EQ(many.size(), room / 2);
+    EXPECT_EQ(many, std::vector<std::string>(room / 2, "a"));
 }
 
 }  // namespace

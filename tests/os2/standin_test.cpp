@@ -92,7 +92,10 @@ TEST_F(StandIn, SearchFindsEntriesByOs2WildcardsAndAttributes)
     for (const Case& c : cases) {
         APIRET status;
         EXPECT_EQ(Found(Os2(c.name), c.attributes, &status), c.found) << c.name;
-        EXPECT_EQ(status, c.found.empty() ? ERROR_NO_MORE_FILES : NO_ERROR) << c.name;
+        // Nothing found is "no more files" for wildcards, "not found" for a name without them.
+        bool wild = c.name.find_first_of("*?") != std::string::npos;
+        APIRET none = wild ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND;
+        EXPECT_EQ(status, c.found.empty() ? none : NO_ERROR) << c.name;
     }
 }
 

@@ -1,10 +1,12 @@
 """Start-up of the OS/2 build through the stand-in: banner, usage, warnings, and the parameters
 as OS/2 reads them from its command line."""
 import os
+import re
 import unittest
 
 import os2pty
 from os2pty import run
+import vornpty
 from vornpty import DARK_GREY, GREY, USAGE, WHITE, folder, listing, touch
 
 BANNER = "vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
@@ -77,14 +79,44 @@ class EarlyEndings(unittest.TestCase):
                 self.check(args, USAGE)
         self.check(["/P", "/v"], ["You must specify files to be deleted!"])
 
-    def test_warning_for_a_long_parameter_is_cut_at_255_characters(self):
-        # The parameter itself keeps 255 characters; the warning keeps 255 with its colour codes,
-        # so the shown text ends in the parameter, without its tail or a line end.
-        _, work = folder(self)
-        v = run(self, ["Q" * 300], work)
-        shown = "Warning: " + "q" * 240
-        self.assertEqual(v.vio.lines()[4:], rows_of(shown))
-        self.assertEqual((v.vio.row, v.vio.col), (4 + len(shown) // 80, len(shown) % 80))
+    def test_dot_patterns_keep_nothing(self):
+        # The search delivers "." and ".." as entries, but they name folders: no pattern that only
+        # they match lets the run go on, whichever of the two warnings the core gives.
+        for pattern in [".", "..", ".\\.", ".?", "?.", "..\\work\\.."]:
+            with self.subTest(pattern=pattern):
+                _, work = folder(self)
+                touch(work, "keep.txt", "report.doc", "data.dat")
+                v = run(self, ["keep.txt", pattern, "/v"], work)
+                self.assertEqual(v.status, 0)
+                self.assertRegex("\n".join(v.vio.lines()[4:]),
+                                 r"^Warning: %s (would keep nothing|does not exist)!$" % re.escape(pattern))
+                self.assertEqual(listing(work), {"keep.txt", "report.doc", "data.dat"})
+
+
+class LongParameters(unittest.TestCase):
+    def test_a_parameter_past_255_characters_is_refused_not_cut(self):
+        # Cut to 255, ".\\" and 254 k's would keep the file of 253 k's and let the one named go.
+        names = ["k" * 253, "k" * 254, "k" * 255, "x"]
+        cases = [
+            (["K" * 255], {"k" * 255}),
+            ([".\\" + "k" * 253], {"k" * 253}),
+            (["k" * 255 + "x"], None),
+            ([".\\" + "k" * 254], None),
+            (["Q" * 300], None),
+            ([".\\" + "k" * 255 + "q" * 43], None),
+        ]
+        for args, left in cases:
+            with self.subTest(length=len(args[0]), name=args[0][:3]):
+                _, work = folder(self)
+                touch(work, *names)
+                v = run(self, args, work)
+                self.assertEqual(v.status, 0)
+                if left is None:
+                    shown = "Warning: " + args[0].lower()[:200] + "... is too long!"
+                    self.assertEqual(v.vio.lines()[4:], rows_of(shown))
+                    self.assertEqual(listing(work), set(names))
+                else:
+                    self.assertEqual(listing(work), left)
 
 
 class CommandLine(unittest.TestCase):
@@ -109,16 +141,29 @@ class CommandLine(unittest.TestCase):
         # A pair of quotes where a parameter would begin is skipped: no usage screen here.
         self.assertEqual(self.sweep(["", "b"], ["a", "b"]), {"b"})
 
-    def test_more_than_255_parameters(self):
-        names = ["f%03d" % i for i in range(300)]
+    def test_a_thousand_parameters(self):
+        names = ["f%04d" % i for i in range(1000)]
         self.assertEqual(self.sweep(names, names + ["gone1", "gone2"]), set(names))
-        # Validation goes on past the 255th parameter too.
-        parent, work = folder(self)
+        # Validation goes on to the last parameter too.
+        _, work = folder(self)
         touch(work, *names, "gone1")
         v = run(self, names + ["/x"], work)
         self.assertEqual(v.vio.lines()[4:], ["Warning: /x is not a valid parameter!"])
         self.assertEqual(listing(work), set(names + ["gone1"]))
 
+    def test_command_line_longer_than_os2_allows_is_refused(self):
+        # The command line holds the program's name, a NUL, the arguments and two NULs: at 32 KB
+        # the run goes on (to refuse the parameter itself), one byte more and OS/2 would not
+        # have started it.
+        room = 32 * 1024 - len(os.fsencode(vornpty.VORN)) - 3
+        _, work = folder(self)
+        touch(work, "a.txt")
+        v = run(self, ["k" * room], work)
+        self.assertEqual((v.status, v.vio.lines()[4:]), (0, rows_of("Warning: " + "k" * 200 + "... is too long!")))
+        v = run(self, ["k" * (room + 1)], work, report=True)
+        self.assertEqual(v.status, 70)
+        self.assertIn(os2pty.REPORT + " the command line has 32769 bytes", v.errors)
+        self.assertEqual(listing(work), {"a.txt"})
 
 if __name__ == "__main__":
     os2pty.main()

@@ -148,6 +148,10 @@ APIRET DosFindFirst(const char* pszFileSpec, HDIR* phdir, ULONG flAttribute, voi
     search->pattern = NamePattern(path.substr(split));
     search->attributes = flAttribute;
     APIRET status = NextEntry(search, pfindbuf, cbBuf, pcFileNames);
+    // A name without wildcards that matches nothing is "not found", as on some OS/2 file systems;
+    // a wildcard search that matches nothing has "no more files".
+    if (status == ERROR_NO_MORE_FILES && path.find_first_of("*?", split) == std::string::npos)
+        status = ERROR_FILE_NOT_FOUND;
     if (status != NO_ERROR) {
         closedir(search->dir);   // a search that fails holds no handle
         search->dir = nullptr;

@@ -36,7 +36,16 @@ std::string CommandLine()
         line += separator + Quoted(raw.substr(at, end - at));
         separator = " ";
     }
-    return line + '\0' + '\0';
+    line += std::string(2, '\0');
+    // OS/2 starts no program with a longer command line, so the program is built for no more:
+    // it is refused here as the system would, never cut.
+    if (line.size() > kCommandLineMax) {
+        ScreenEnd();
+        fprintf(stderr, "os2 stand-in: the command line has %zu bytes, more than the %lu that "
+                        "OS/2 holds\n", line.size(), static_cast<unsigned long>(kCommandLineMax));
+        exit(70);
+    }
+    return line;
 }
 
 }  // namespace
