@@ -1,5 +1,6 @@
 """The sweep of VORN.EXE in DOSBox over FAT images: what goes and what stays by attribute, the
-reports of /V, a run in a subdirectory, the program's own name, and a screen that scrolls."""
+reports of /V, read-only files in a quiet run, the listing of /L, a run in a subdirectory, the
+program's own name, and a screen that scrolls."""
 import unittest
 
 from dosrun import VORN, DosCase, Job
@@ -49,6 +50,59 @@ class Sweep(DosCase):
         self.assertEqual(self.disk.names(), ["DIR1/", "DIR2/", "KEEP.TXT", "RDONLY.TXT"])
         self.assertEqual(self.disk.names("/DIR1"), ["INNER.TXT"])
         self.assertEqual(self.disk.label(), "VORNDISK")
+
+
+class ReadOnly(DosCase):
+    # Without /P and /V the erases are handed to the host's queue, which judges them alike.
+    jobs = {"quiet": Job("*.txt")}
+
+    @classmethod
+    def make_disk(cls, disk):
+        for name, attrs in (("A.TXT", ""), ("RO.DAT", "r"), ("B.DOC", ""), ("HIDRO.BIN", "hr")):
+            disk.add(name, attrs)
+
+    def test_read_only_files_stay(self):
+        r = self.results["quiet"]
+        self.assertEndedWith(r, 0)
+        self.assertEqual(r.rows()[4:6], ["", "done!"])
+        self.assertEqual(self.disk.names(), ["A.TXT", "HIDRO.BIN", "RO.DAT"])
+
+
+class Listing(DosCase):
+    # The listing first, then a real run in the same folder; /P is not asked under /L.
+    jobs = {"list": Job("keep.txt /l /P", folder="\\LIST"),
+            "before": Job("keep.txt /L", folder="\\REAL"),
+            "real": Job("keep.txt /v", folder="\\REAL")}
+    files = (("KEEP.TXT", ""), ("A.DOC", ""), ("RO.DAT", "r"), ("README", ""), ("HID.SYS", "h"))
+
+    @classmethod
+    def make_disk(cls, disk):
+        for folder in ("LIST", "REAL"):
+            disk.mkdir(folder)
+            disk.mkdir(f"{folder}/DIR")
+            for name, attrs in cls.files:
+                disk.add(f"{folder}/{name}", attrs)
+
+    def test_lists_each_entry_the_sweep_acts_on(self):
+        r = self.results["list"]
+        self.assertEndedWith(r, 0)
+        self.assertEqual(r.rows()[4:10], [
+            report("A.DOC", "would be deleted."), report("RO.DAT", "read-only, would stay."),
+            report("README", "would be deleted."), report("HID.SYS", "would be deleted."),
+            "", "done!"])
+        self.assertEqual(r.runs(5), [("file: ", GREY), ("RO.DAT ", WHITE),
+                                     ("- read-only, would stay.", GREY)])
+        self.assertEqual(r.cursor, (11, 0))
+
+    def test_deletes_nothing(self):
+        self.assertEqual(self.disk.names("/LIST"), sorted([n for n, _ in self.files] + ["DIR/"]))
+
+    def test_a_real_run_deletes_what_was_listed(self):
+        def named(job, outcome):
+            return [line.split(" ")[1] for line in self.results[job].rows() if line.endswith(outcome)]
+
+        self.assertEqual(named("real", " - deleted."), named("before", " - would be deleted."))
+        self.assertEqual(self.disk.names("/REAL"), ["DIR/", "KEEP.TXT", "RO.DAT"])
 
 
 class Subdirectory(DosCase):
