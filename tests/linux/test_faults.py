@@ -1,0 +1,239 @@
+"""Faults made for the real vorn: places it cannot delete in, a racing process, its folder renamed under it."""
+import contextlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+
+import vornpty
+from vornpty import PROMPT, at_prompt, folder, listing, run, strip_colours, touch
+
+NOBODY = 65534  # the kernel's overflow id, which owns nothing the tests make
+# A sweep of many files on a busy machine takes longer than a prompt does.
+SWEEP_GUARD = max(vornpty.GUARD, 300)
+
+
+def need_root(test, why):
+    if os.geteuid() != 0:
+        test.skipTest("needs root " + why)
+
+
+def reports(out):
+    """(name, what the report says of it) for every /V report line, in the order shown."""
+    return re.findall(rb"file: (.*?) - (deleted|not deleted)\.", strip_colours(out))
+
+
+def prompted(out):
+    return re.findall(rb"Delete (.*?) \(Y/n\)\? ", strip_colours(out))
+
+
+def unmount(where):
+    if subprocess.run(["umount", where], stderr=subprocess.DEVNULL).returncode != 0:
+        subprocess.run(["umount", "-l", where], stderr=subprocess.DEVNULL)  # still busy: detach it
+
+
+@contextlib.contextmanager
+def read_only_file_system(test, work, names):
+    """The files on a small tmpfs of the test's own, mounted over `work` and then made read-only."""
+    need_root(test, "to mount a file system")
+    if shutil.which("mount") is None:
+        test.skipTest("no mount command")
+    made = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0755", "vorn-fault", work],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if made.returncode != 0:
+        test.skipTest("cannot mount a tmpfs here: " + made.stderr.decode(errors="replace").strip())
+    try:
+        touch(work, *names)
+        if subprocess.run(["mount", "-o", "remount,ro", work]).returncode != 0:
+            test.skipTest("cannot make the tmpfs read-only")
+        yield None
+    finally:
+        unmount(work)
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setregid(NOBODY, NOBODY)
+    os.setreuid(NOBODY, NOBODY)
+
+
+def may_become_nobody():
+    try:
+        subprocess.run(["true"], preexec_fn=as_nobody)
+    except subprocess.SubprocessError:  # root without the capabilities to change its ids
+        return False
+    return True
+
+
+def others_may_run(path):
+    """Whether a user who is not the owner can reach and run the file."""
+    path = os.path.abspath(path)
+    while True:
+        if os.stat(path).st_mode & 0o001 == 0:
+            return False
+        if path == os.path.dirname(path):
+            return True
+        path = os.path.dirname(path)
+
+
+@contextlib.contextmanager
+def folder_the_user_cannot_write(test, work, names):
+    """Files of an unprivileged user in a folder that only root may write; vorn runs as that user."""
+    need_root(test, "to run vorn as an unprivileged user")
+    if not may_become_nobody():
+        test.skipTest("cannot change to an unprivileged user here")
+    if not others_may_run(vornpty.VORN):
+        test.skipTest("an unprivileged user cannot run %s" % vornpty.VORN)
+    touch(work, *names)
+    for name in names:
+        os.chown(os.path.join(work, name), NOBODY, NOBODY)  # so that only the folder's mode is in the way
+    os.chmod(os.path.dirname(work), 0o755)
+    os.chmod(work, 0o755)
+    yield as_nobody
+
+
+class NothingCanGo(unittest.TestCase):
+    """Places where no file can be deleted: nothing goes, every report says so, the run ends as usual."""
+
+    FILES = {"keep", "a.txt", "b.dat", "c"}
+    FAULTS = [read_only_file_system, folder_the_user_cannot_write]
+    # (options, prompts answered y)
+    RUNS = [(["/v"], 0), (["/p", "/v"], 3)]
+
+    def test_every_file_stays_and_is_reported_not_deleted(self):
+        for fault in self.FAULTS:
+            for args, prompts in self.RUNS:
+                with self.subTest(fault.__name__, args=args):
+                    _, work = folder(self)
+                    with fault(self, work, self.FILES) as preexec:
+                        v = run(self, args + ["keep"], work, keys=[b"y"] * prompts, preexec=preexec)
+                        self.assertEqual(v.status, 0)
+                        self.assertEqual(listing(work), self.FILES)
+                    self.assertEqual(sorted(reports(v.out)),
+                                     sorted((n.encode(), b"not deleted") for n in self.FILES - {"keep"}))
+                    self.assertEqual(len(prompted(v.out)), prompts)
+                    lines = v.screen().lines()
+                    self.assertEqual(lines[-2], "done!")
+                    for name in prompted(v.out):
+                        # Each report follows its own prompt and echo.
+                        at = lines.index("Delete %s (Y/n)? y" % name.decode())
+                        self.assertEqual(lines[at + 1], "file: %s - not deleted." % name.decode())
+
+
+# Creates and removes files, directories (each with a file in it) and links into the sibling folder
+# beside the sweep, under names the originals never have, until its input ends; then tells how many
+# directories it made.
+RACER = r"""
+import os, select, sys
+made = i = 0
+while not select.select([sys.stdin], [], [], 0)[0]:
+    open("racer-%d.tmp" % i, "wb").close()
+    if i % 8 == 0 and made < 2000:
+        os.mkdir("racer-dir-%d" % made)
+        open("racer-dir-%d/inside" % made, "wb").close()
+        os.symlink("../sibling/s-%d" % (made % 20), "racer-link-%d" % made)
+        made += 1
+    for gone in ("racer-%d.tmp" % (i - 4), "racer-link-%d" % (made - 3)):
+        try:
+            os.unlink(gone)
+        except FileNotFoundError:
+            pass
+    if i == 0:
+        print("ready", flush=True)
+    i += 1
+print(made, flush=True)
+"""
+
+
+def outside(parent):
+    """What a sweep of parent/work must leave as it was: every entry below parent but that folder's."""
+    found = {}
+    for base, dirs, files in os.walk(parent):
+        for name in dirs + files:
+            path = os.path.relpath(os.path.join(base, name), parent)
+            if path != "work" and not path.startswith("work" + os.sep):
+                st = os.lstat(os.path.join(base, name))
+                found[path] = (st.st_ino, st.st_mode, st.st_size, st.st_mtime_ns)
+    return found
+
+
+class Racer(unittest.TestCase):
+    ORIGINALS = 50000
+    KEPT = {"keep.me"} | {"k%d.kept" % i for i in range(10)}
+
+    def setUp(self):
+        self.addCleanup(setattr, vornpty, "GUARD", vornpty.GUARD)
+        vornpty.GUARD = SWEEP_GUARD
+
+    def start_racer(self, work):
+        racer = subprocess.Popen([sys.executable, "-c", RACER], cwd=work, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE)
+        self.addCleanup(racer.stdout.close)
+        self.addCleanup(racer.wait)
+        self.addCleanup(racer.kill)
+        self.assertEqual(racer.stdout.readline(), b"ready\n")
+        return racer
+
+    def stop_racer(self, racer):
+        """Ends the racer; returns how many directories it made."""
+        racer.stdin.close()
+        made = int(racer.stdout.readline())
+        self.assertEqual(racer.wait(), 0)
+        return made
+
+    def test_entries_come_and_go_during_a_sweep(self):
+        # Quiet, the erases go to the host's erasers; with /V, each is reported as it happens.
+        for options in ([], ["/v"]):
+            with self.subTest(options=options):
+                parent, work = folder(self)
+                sibling = os.path.join(parent, "sibling")
+                os.mkdir(sibling)
+                for i in range(20):
+                    with open(os.path.join(sibling, "s-%d" % i), "w") as f:
+                        f.write("sibling file %d\n" % i)
+                doomed = {"orig-%05d" % i for i in range(self.ORIGINALS - len(self.KEPT))}
+                touch(work, *doomed, *self.KEPT)
+                before = outside(parent)
+
+                racer = self.start_racer(work)
+                v = run(self, options + ["keep.me", "*.kept"], work)
+                made = self.stop_racer(racer)
+
+                self.assertEqual(v.status, 0)
+                left = listing(work)
+                self.assertEqual(left & (doomed | self.KEPT), self.KEPT)
+                self.assertEqual({"racer-dir-%d/" % d for d in range(made)} - left, set())
+                self.assertEqual({"racer-dir-%d/inside" % d for d in range(made)} - left, set())
+                self.assertEqual(outside(parent), before)
+                if options:
+                    said = dict(reports(v.out))
+                    self.assertEqual({n for n in doomed if said.get(n.encode()) != b"deleted"}, set())
+                    self.assertEqual({n.decode() for n, what in said.items() if what == b"deleted"} & left, set())
+                    self.assertEqual({n.encode() for n in self.KEPT} & said.keys(), set())
+
+
+class RenamedFolder(unittest.TestCase):
+    def test_folder_renamed_and_replaced_at_the_first_prompt(self):
+        parent, work = folder(self)
+        touch(parent, "a")
+        touch(work, "keep", "a", "b", "c")
+        v = at_prompt(self, ["/p", "/v", "keep"], work)
+        os.rename(work, os.path.join(parent, "work.old"))
+        # The same names at the old path, where a run that follows the path would go.
+        os.mkdir(work)
+        touch(work, "a", "b", "c", "new")
+        v.send(b"y")
+        for shown in (2, 3):
+            v.expect(PROMPT, shown)
+            v.send(b"y")
+        self.assertEqual(v.wait(), 0)
+        self.assertEqual(listing(parent), {"a", "work.old/", "work.old/keep",
+                                           "work/", "work/a", "work/b", "work/c", "work/new"})
+        self.assertEqual(sorted(prompted(v.out)), [b"a", b"b", b"c"])
+        self.assertEqual(sorted(reports(v.out)), [(b"a", b"deleted"), (b"b", b"deleted"), (b"c", b"deleted")])
+
+
+if __name__ == "__main__":
+    vornpty.main()
