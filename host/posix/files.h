@@ -1,6 +1,6 @@
 // What the Linux host's files module offers the rest of the host.
 #pragma once
 
-// Drops the mode kept from the entry the search delivered last, so that the next erase looks at
-// the entry afresh.
-void ForgetDeliveredEntry();
+// Opens the current directory as the run's directory, which every later search and erase acts
+// on, and keeps its path for GetCurDir. Called once at start-up, before anything else.
+void HoldRunDirectory();

@@ -5,13 +5,13 @@
 typedef int ClockField;
 typedef int ElapsedField;
 
-// The open directory stream of a search (a DIR*, kept opaque so this header needs no libc) and
-// the name part of its pattern, which FindNext matches against each further entry.
+// The open directory stream of a search (a DIR*, kept opaque so this header needs no libc; none
+// after a direct look-up of one name), the name part of its pattern, which FindNext matches
+// against each further entry, and the search's mask.
 struct HostSearch {
     void* dir;
     Text namePattern;
     unsigned char mask;
-    bool currentDir;   // the directory searched is the current one
 };
 
 constexpr unsigned char kSearchMask = 0x37;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "host/posix/files.h"
 #include "host/posix/screen.h"
 #include "host/posix/terminal.h"
 #include "sweep/driver.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
 {
     argCount = argc;
     argValues = argv;
+    HoldRunDirectory();
     ScreenStart();
     RunVorn();
 }

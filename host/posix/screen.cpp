@@ -3,7 +3,6 @@
 
 #include "host/common.h"
 #include "host/host.h"
-#include "host/posix/files.h"
 #include "host/posix/terminal.h"
 
 namespace {
@@ -76,9 +75,6 @@ void FlushScreen()
 
 unsigned char ReadKey()
 {
-    // An answer can come long after the search read the entry it is about: the erase that follows
-    // must judge the entry as it is by then (made read-only meanwhile, say).
-    ForgetDeliveredEntry();
     if (pendingScan != 0) {
         unsigned char scan = pendingScan;
         pendingScan = 0;

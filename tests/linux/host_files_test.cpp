@@ -4,16 +4,22 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/posix/files.h"
 
 namespace {
 
@@ -40,7 +46,8 @@ int OpenFds()
     return count;
 }
 
-// Each test works in a folder of its own, which is its current directory while it runs.
+// Each test works in a folder of its own, which is its current directory and the run's directory
+// while it runs.
 class HostFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +56,14 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         ASSERT_NE(getcwd(before, sizeof before), nullptr);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        EnterRunDirectory(dir);
+    }
+
+    // Makes the folder the current directory, and the run's directory as at start-up.
+    static void EnterRunDirectory(const std::string& path)
+    {
+        ASSERT_EQ(chdir(path.c_str()), 0) << path;
+        HoldRunDirectory();
     }
 
     void TearDown() override
@@ -130,6 +144,18 @@ TEST_F(HostFiles, AttributeOfEachKindOfEntry)
     EXPECT_EQ(Search(dir + "/*.*"), all);
     EXPECT_EQ(Search("./*.*"), all);
 
+    // Without the read-only bit in the mask the search may leave it clear, and this host does; a
+    // name without wildcards is looked up alone, with the same attributes.
+    const unsigned char noReadOnly = kSearchMask & ~kReadOnly;
+    Found cleared;
+    for (const auto& f : all)
+        cleared.emplace(f.first, f.second & ~kReadOnly);
+    EXPECT_EQ(Search("*.*", noReadOnly), cleared);
+    for (const auto& f : all) {
+        EXPECT_EQ(Search(f.first), Found({f})) << f.first;
+        EXPECT_EQ(Search(f.first, noReadOnly), Found({{f.first, f.second & ~kReadOnly}})) << f.first;
+    }
+
     // The mask admits hidden entries and directories only when it holds their bits.
     const struct {
         unsigned char mask;
@@ -162,9 +188,14 @@ TEST_F(HostFiles, WildcardRules)
     } cases[] = {
         {"*.*", everything},
         {"*", everything},
+        // A name without wildcards is looked up as given: case matters, as it does to the file system.
         {"a.txt", {"a.txt"}},
-        {"A.TXT", {"a.txt"}},
-        {"b.txt", {"B.TXT"}},
+        {"A.TXT", {}},
+        {"B.TXT", {"B.TXT"}},
+        {"b.txt", {}},
+        {"Makefile", {"Makefile"}},
+        {"makefile", {}},
+        {"makefil?", {"Makefile"}},
         // '*' is any run, '.' included, so these three find the same.
         {"*.txt", {"a.txt", "B.TXT", "archive.tar.txt", "\xC3\xA9.txt"}},
         {"*txt", {"a.txt", "B.TXT", "archive.tar.txt", "\xC3\xA9.txt"}},
@@ -238,6 +269,111 @@ TEST_F(HostFiles, EraseFileRemovesFilesAndLinksOnly)
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 
+// The erase judges the entry as it is when it comes, not as the search saw it: a prompt or a
+// blocked write may lie between the two.
+TEST_F(HostFiles, EraseJudgesTheEntryAsItIsNow)
+{
+    File("late");
+    File("freed", 0444);
+    File("swapped");
+    const struct {
+        std::string name;
+        unsigned char attrAtSearch;
+        void (*change)(const std::string&);
+        bool erased;
+    } cases[] = {
+        {"late", kArchive, [](const std::string& n) { ASSERT_EQ(chmod(n.c_str(), 0444), 0); }, false},
+        {"freed", kArchive | kReadOnly, [](const std::string& n) { ASSERT_EQ(chmod(n.c_str(), 0644), 0); }, true},
+        {"swapped", kArchive, [](const std::string& n) { ASSERT_EQ(unlink(n.c_str()), 0); Dir(n); }, false},
+    };
+    for (const auto& c : cases) {
+        DirEntry entry;
+        ASSERT_EQ(FindFirst(Txt(c.name), kSearchMask, &entry), 0u) << c.name;
+        FindClose(&entry);
+        EXPECT_EQ(entry.attr, c.attrAtSearch) << c.name;
+        c.change(c.name);
+        EXPECT_EQ(EraseFile(entry.name) == 0, c.erased) << c.name;
+        EXPECT_EQ(Exists(c.name), !c.erased) << c.name;
+    }
+}
+
+// Signals of a worker thread that are blocked, from the kernel's account of the thread.
+unsigned long long BlockedSignals(const std::string& task)
+{
+    FILE* f = fopen(("/proc/self/task/" + task + "/status").c_str(), "r");
+    unsigned long long blocked = 0;
+    char line[256];
+    while (f != nullptr && fgets(line, sizeof line, f) != nullptr)
+        if (sscanf(line, "SigBlk: %llx", &blocked) == 1)
+            break;
+    if (f != nullptr)
+        fclose(f);
+    return blocked;
+}
+
+// The threads of the process other than the main one.
+std::vector<std::string> OtherThreads()
+{
+    std::vector<std::string> tasks;
+    DIR* d = opendir("/proc/self/task");
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.' && atoi(e->d_name) != getpid())
+            tasks.push_back(e->d_name);
+    closedir(d);
+    return tasks;
+}
+
+// Queued erases run on min(4, processors) workers, none with one processor; after FinishErasing
+// every file is gone, and what the erase refuses is still there. More names than the queue holds
+// make the producer wait for room.
+TEST_F(HostFiles, QueuedErases)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const int processors = CPU_COUNT(&all);
+    std::set<int> rounds = {1, std::min(2, processors), processors};
+    for (int count : rounds) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+
+        File("keep");
+        File("readonly", 0444);
+        Dir("dir");
+        std::vector<std::string> erased;
+        for (int i = 0; i < 3000; ++i) {
+            erased.push_back("f" + std::to_string(i));
+            File(erased.back());
+        }
+        for (const auto& name : erased)
+            QueueErase(Txt(name));
+        for (const char* refused : {"readonly", "dir", "missing", "dir/x"})
+            QueueErase(Txt(refused));
+
+        const std::vector<std::string> workers = OtherThreads();
+        EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";
+        const unsigned long long kHandled = 1ull << (SIGHUP - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGQUIT - 1) |
+                                            1ull << (SIGTERM - 1) | 1ull << (SIGTSTP - 1) | 1ull << (SIGCONT - 1) |
+                                            1ull << (SIGWINCH - 1);
+        for (const auto& task : workers)
+            EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
+
+        FinishErasing();
+        EXPECT_TRUE(OtherThreads().empty());
+        EXPECT_EQ(NamesOf(Search("*.*")), Names({"keep", "readonly", "dir"})) << count << " processors";
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(chmod("readonly", 0644), 0);
+        ASSERT_EQ(unlink("readonly"), 0);
+        ASSERT_EQ(unlink("keep"), 0);
+        ASSERT_EQ(rmdir("dir"), 0);
+    }
+}
+
 TEST_F(HostFiles, EntriesErasedWhileTheSearchIsOpen)
 {
     Names made;
@@ -290,11 +426,133 @@ TEST_F(HostFiles, CurrentDirectory)
         deep += "/" + std::string(50, char('d' + i));
         Dir(deep);
     }
-    ASSERT_EQ(chdir(deep.c_str()), 0);
+    EnterRunDirectory(deep);
     EXPECT_EQ(Str(GetCurDir(0)), ".");
+    File("x");
+    EXPECT_EQ(NamesOf(Search(Str(GetCurDir(0)) + "/*.*")), Names({"x"}));
 
-    ASSERT_EQ(chdir("/"), 0);
+    EnterRunDirectory("/");
     EXPECT_EQ(Str(GetCurDir(0)), "/");
+}
+
+// Whatever the process's current directory becomes, the run keeps to the directory it started in.
+TEST_F(HostFiles, OneDirectoryForTheWholeRun)
+{
+    File("x");
+    File("y");
+    Dir("elsewhere");
+    File("elsewhere/x");
+    File("elsewhere/z");
+    const std::string start = Str(GetCurDir(0));
+    ASSERT_EQ(chdir("elsewhere"), 0);
+
+    EXPECT_EQ(Str(GetCurDir(0)), start);
+    EXPECT_TRUE(IsRunDirectory(Txt("./"), Txt(start + "/")));
+    EXPECT_FALSE(IsRunDirectory(Txt("elsewhere/"), Txt(start + "/")));
+    EXPECT_EQ(NamesOf(Search("*.*")), Names({"x", "y", "elsewhere"}));
+    EXPECT_EQ(NamesOf(Search("z")), Names());
+    EXPECT_EQ(EraseFile(Txt("x")), 0u);
+    EXPECT_NE(EraseFile(Txt("z")), 0u);
+    QueueErase(Txt("y"));
+    FinishErasing();
+    EXPECT_TRUE(Exists("x"));
+    EXPECT_TRUE(Exists("z"));
+    EXPECT_FALSE(Exists("../x"));
+    EXPECT_FALSE(Exists("../y"));
+}
+
+// A keep pattern's directory part is the run's directory exactly when, followed through links as
+// the kernel does, it reaches that very directory: case matters, and ".." goes up from where a
+// link leads, not from where its name stands.
+TEST_F(HostFiles, DirectoryPartsByDeviceAndInode)
+{
+    Dir("Photos");
+    Dir("photos");
+    Dir("Photos/sub");
+    Link("../photos", "Photos/linksub");
+    Link(".", "Photos/here");
+    File("Photos/a.txt");
+    Link("Photos", "link");
+    char real[PATH_MAX];
+    ASSERT_NE(realpath("Photos", real), nullptr);
+    // Entered as a shell does when the user is in the folder through its link.
+    EnterRunDirectory(dir + "/link");
+
+    const struct {
+        std::string part;
+        bool here;
+    } cases[] = {
+        {"./", true},
+        {"././", true},
+        {"../Photos/", true},
+        {"../photos/", false},        // its case twin
+        {"../PHOTOS/", false},        // missing: no folder has that case
+        {"../link/", true},           // the link the current directory was entered through
+        {"sub/", false},
+        {"sub/../", true},
+        {"linksub/", false},
+        {"linksub/../", false},       // the parent of photos, reached through the link
+        {"here/", true},
+        {"nosub/../", false},         // missing, though the text would lead back here
+        {"a.txt/", false},            // a file, no directory
+        {"../", false},
+        {std::string(real) + "/", true},
+        {dir + "/link/", true},
+        {dir + "/photos/", false},
+        {"/", false},
+    };
+    const Text curDir = Txt(std::string(real) + "/");
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRunDirectory(Txt(c.part), curDir), c.here) << c.part;
+}
+
+// A search reports "no more files" when there is nothing (more) to find, and another status when
+// the directory cannot be read, so that the sweep never takes an unreadable folder for an empty one.
+TEST_F(HostFiles, SearchStatus)
+{
+    File("a.txt");
+    File("readonly", 0444);
+    Dir("sub");
+    for (const char* pattern : {"*.zzz", "nosuch", "A.TXT", ".", "..", "", "sub/", "nosuch/*.*", "nosuch/a.txt",
+                                "a.txt/*.*", "a.txt/x"}) {
+        DirEntry entry;
+        EXPECT_EQ(FindFirst(Txt(pattern), kSearchMask, &entry), kNoMoreFiles) << pattern;
+        FindClose(&entry);
+    }
+    DirEntry entry;
+    ASSERT_EQ(FindFirst(Txt("a.txt"), kSearchMask, &entry), 0u);
+    EXPECT_EQ(FindNext(&entry), kNoMoreFiles);
+    FindClose(&entry);
+
+    // Folders this user may not read. Root may read any, so the check runs as nobody.
+    Dir("shut", 0311);
+    Dir("shut/inner");
+    Dir("unsearchable", 0644);
+    ASSERT_EQ(chmod(".", 0755), 0);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            bool failedAll = true;
+            auto searchFails = [&](const char* pattern) {
+                DirEntry entry;
+                unsigned status = FindFirst(Txt(pattern), kSearchMask, &entry);
+                FindClose(&entry);
+                if (status == 0 || status == kNoMoreFiles) {
+                    fprintf(stderr, "%s: status %u\n", pattern, status);
+                    failedAll = false;
+                }
+            };
+            searchFails("shut/*.*");
+            searchFails("unsearchable/x");
+            if (chdir("shut") != 0)
+                _exit(3);
+            HoldRunDirectory();
+            searchFails("*.*");
+            searchFails("inner");
+            _exit(failedAll ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
