@@ -10,7 +10,7 @@ import unittest
 import vornpty
 from vornpty import PROMPT, at_prompt, folder, listing, run, strip_colours, touch
 
-NOBODY = 65534  # the kernel's overflow id, which owns nothing the tests make
+NOBODY = 65534  # the kernel's overflow id: a user without privileges on every system
 # A sweep of many files on a busy machine takes longer than a prompt does.
 SWEEP_GUARD = max(vornpty.GUARD, 300)
 
