@@ -178,6 +178,28 @@ class Sweep(unittest.TestCase):
                 self.assertEqual(v.status, 0)
                 self.assertEqual(listing(work), kept)
 
+    def test_parameters_past_255_characters_are_refused_not_cut(self):
+        # The 255-character parameter keeps its file; a longer one would, cut to 255, name the
+        # shorter file beside it, so it must end the run with every file still there.
+        name = "n" * 253
+        cases = [
+            ("./" + name, None),
+            ("./" + name + "xy", "./" + "n" * 198),
+            (name + "xyz", "n" * 200),
+            ("./" + "n" * 298, "./" + "n" * 198),
+        ]
+        for param, shown in cases:
+            with self.subTest(length=len(param)):
+                _, work = folder(self)
+                touch(work, name, name + "xy", "gone")
+                v = run(self, [param], work)
+                self.assertEqual(v.status, 0)
+                if shown is None:
+                    self.assertEqual(listing(work), {name})
+                else:
+                    self.assertEqual("".join(v.screen().lines()[4:]), "Warning: " + shown + "... is too long!")
+                    self.assertEqual(listing(work), {name, name + "xy", "gone"})
+
 
 if __name__ == "__main__":
     vornpty.main()
