@@ -22,7 +22,8 @@ constexpr unsigned int kAccessDenied = 5;
 // characters 0x00 to 0x20 separate words; quotes are characters like any other.
 Text TailWord(unsigned int wanted, unsigned int& count)
 {
-    Text word = MakeText("");
+    Text word;
+    word.len = 0;
     count = 0;
     unsigned int length = CommandTail[0] < 127 ? CommandTail[0] : 127;
     for (unsigned int p = 1; p <= length; ++p) {
@@ -31,7 +32,7 @@ Text TailWord(unsigned int wanted, unsigned int& count)
         if (p == 1 || CommandTail[p - 1] <= 0x20)
             ++count;
         if (count == wanted)
-            word = AddChar(word, CommandTail[p]);
+            word.ch[word.len++] = CommandTail[p];   // at most 127: no bound to check
     }
     return word;
 }
@@ -145,24 +146,27 @@ void FinishErasing()
 
 Text GetCurDir(unsigned char drive)
 {
-    unsigned char letter;
+    Registers r{};
     if (drive == 0) {
-        Registers r{};
         r.ax = 0x1900;   // the current drive, 0 for A
         Interrupt<0x21>(r);
-        letter = static_cast<unsigned char>('A' + (r.ax & 0xFF));
-    } else {
-        letter = static_cast<unsigned char>('A' + drive - 1);
+        drive = static_cast<unsigned char>((r.ax & 0xFF) + 1);
     }
-    char path[64];   // DOS gives the path without drive and leading backslash
-    Registers r{};
+    // DOS puts the path, without drive and leading backslash and at most 63 characters with its
+    // NUL, after the three characters of the drive.
+    Text dir;
+    dir.ch[0] = static_cast<unsigned char>('A' + drive - 1);
+    dir.ch[1] = ':';
+    dir.ch[2] = '\\';
     r.ax = 0x4700;
     r.dx = drive;
-    r.si = Offset(path);
+    r.si = Offset(dir.ch + 3);
     if (Interrupt<0x21>(r))
-        path[0] = 0;
-    Text dir = AddChar(AddChar(AddChar(MakeText(""), letter), ':'), '\\');
-    return Join(dir, path);
+        dir.ch[3] = 0;
+    dir.len = 3;
+    while (dir.ch[dir.len] != 0)
+        ++dir.len;
+    return dir;
 }
 
 ClockReading ReadClock()
