@@ -1,6 +1,5 @@
 // Fuzz target: the keep matcher, the wildcard test, the keep test, the split of a keep pattern
-// into its directory part and bare name, and the keep index, each against the rules written out
-// here afresh.
+// into its directory part and bare name, and the keep index, each against the rules of rules.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,67 +9,11 @@
 #include "fake/fake_host.h"
 #include "sweep/keep.h"
 #include "sweep/keepindex.h"
+#include "rules.h"
+
+using namespace rules;
 
 namespace {
-
-// The matching rules one level at a time, each level on its own copies of the two rests.
-bool RuleMatch(const std::string& pattern, const std::string& name)
-{
-    if (name.empty() || pattern.empty())
-        return false;
-    if (pattern[0] == '*') {
-        if (name[0] == '.')
-            return false;
-        if (pattern.size() == 1)
-            return true;
-        if (pattern[1] != '.')
-            return false;
-        size_t dot = name.find('.');
-        return RuleMatch(pattern.substr(2), dot == std::string::npos ? name : name.substr(dot + 1));
-    }
-    if (pattern.size() == 1)
-        return pattern[0] == '?' || (pattern[0] == name[0] && name.size() == 1);
-    return (pattern[0] == '?' || pattern[0] == name[0]) && RuleMatch(pattern.substr(1), name.substr(1));
-}
-
-bool RuleWildcards(const std::string& s)
-{
-    return s.find_first_of("*?") != std::string::npos;
-}
-
-std::string RuleLower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 0x20);
-    return s;
-}
-
-// The keep test: the wildcard clause on both sides lower-cased, then the exact-name clause.
-bool RuleSpares(const std::string& keep, const std::string& lowerName)
-{
-    return (RuleWildcards(keep) && RuleMatch(RuleLower(keep), lowerName)) || RuleLower(keep) == lowerName;
-}
-
-// The directory part runs up to the last separator, or is the drive "C:" alone; one trailing
-// separator belongs to neither part, but a lone separator is the directory part.
-size_t RuleDirPart(const std::string& pattern)
-{
-    const char sep = static_cast<char>(kPathSeparator);
-    std::string trimmed = pattern.size() > 1 && pattern.back() == sep ? pattern.substr(0, pattern.size() - 1) : pattern;
-    size_t last = trimmed.rfind(sep);
-    if (last != std::string::npos)
-        return last + 1;
-    return kHasDrives && trimmed.size() >= 2 && trimmed[1] == ':' ? 2 : 0;
-}
-
-std::string RuleBareName(const std::string& pattern)
-{
-    const char sep = static_cast<char>(kPathSeparator);
-    size_t end = pattern.size() > 1 && pattern.back() == sep ? pattern.size() - 1 : pattern.size();
-    size_t start = RuleDirPart(pattern);
-    return start < end ? pattern.substr(start, end - start) : std::string();
-}
 
 [[noreturn]] void Differs(const char* what, const std::string& a, const std::string& b, int got)
 {

@@ -5,26 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core_state.h"
 #include "fake/fake_host.h"
 #include "host/common.h"
-#include "sweep/driver.h"
-#include "timer/timer.h"
 
 using namespace std::string_literals;
-
-// The core's module-level state as it is when the program starts: all false, zero or empty.
-inline void ResetCore()
-{
-    PromptMode = VerboseMode = ListMode = HaveKeepPatterns = DeleteIt = Confirmed = false;
-    ParamIndex = 0;
-    CurParam = Text{};
-    CurDir = Text{};
-    SearchEntry = DirEntry{};
-    Answer = 0;
-    TimerStopped = 0;
-    StartTime = StopTime = ClockReading{};
-    ElapsedTime = ElapsedFields{};
-}
 
 class VornTest : public ::testing::Test {
 protected:

@@ -1,0 +1,101 @@
+// The keep rules written out afresh for the fuzz targets, from their description and not from
+// the code: the matcher one level at a time on copies, the keep test, the split of a pattern.
+#pragma once
+#include <string>
+
+#include "host/host.h"
+
+namespace rules {
+
+// The matching rules one level at a time, each level on its own copies of the two rests.
+inline bool RuleMatch(const std::string& pattern, const std::string& name)
+{
+    if (name.empty() || pattern.empty())
+        return false;
+    if (pattern[0] == '*') {
+        if (name[0] == '.')
+            return false;
+        if (pattern.size() == 1)
+            return true;
+        if (pattern[1] != '.')
+            return false;
+        size_t dot = name.find('.');
+        return RuleMatch(pattern.substr(2), dot == std::string::npos ? name : name.substr(dot + 1));
+    }
+    if (pattern.size() == 1)
+        return pattern[0] == '?' || (pattern[0] == name[0] && name.size() == 1);
+    return (pattern[0] == '?' || pattern[0] == name[0]) && RuleMatch(pattern.substr(1), name.substr(1));
+}
+
+inline bool RuleWildcards(const std::string& s)
+{
+    return s.find_first_of("*?") != std::string::npos;
+}
+
+inline std::string RuleLower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 0x20);
+    return s;
+}
+
+// The keep test: the wildcard clause on both sides lower-cased, then the exact-name clause.
+inline bool RuleSpares(const std::string& keep, const std::string& lowerName)
+{
+    return (RuleWildcards(keep) && RuleMatch(RuleLower(keep), lowerName)) || RuleLower(keep) == lowerName;
+}
+
+// The directory part runs up to the last separator, or is the drive "C:" alone; one trailing
+// separator belongs to neither part, but a lone separator is the directory part.
+inline size_t RuleDirPart(const std::string& pattern)
+{
+    const char sep = static_cast<char>(kPathSeparator);
+    std::string trimmed = pattern.size() > 1 && pattern.back() == sep ? pattern.substr(0, pattern.size() - 1) : pattern;
+    size_t last = trimmed.rfind(sep);
+    if (last != std::string::npos)
+        return last + 1;
+    return kHasDrives && trimmed.size() >= 2 && trimmed[1] == ':' ? 2 : 0;
+}
+
+inline std::string RuleBareName(const std::string& pattern)
+{
+    const char sep = static_cast<char>(kPathSeparator);
+    size_t end = pattern.size() > 1 && pattern.back() == sep ? pattern.size() - 1 : pattern.size();
+    size_t start = RuleDirPart(pattern);
+    return start < end ? pattern.substr(start, end - start) : std::string();
+}
+
+// Whether a keep pattern's directory part (up to and including its last separator) leads to the
+// run's directory curDir ("\\WORK" on drive drive): the part is read as text, relative to curDir
+// unless it begins with a separator, with "." dropped and ".." going up but not past the root;
+// letters in either case.
+inline bool RuleLeadsTo(const std::string& dirPart, char drive, const std::string& curDir)
+{
+    const char sep = static_cast<char>(kPathSeparator);
+    std::string path = dirPart;
+    if (kHasDrives && path.size() >= 2 && path[1] == ':') {
+        char d = path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 0x20) : path[0];
+        if (d != drive)
+            return false;
+        path = path.substr(2);
+    }
+    if (path.empty() || path[0] != sep)
+        path = curDir + sep + path;
+    std::string resolved;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find(sep, start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part == "..")
+            resolved = resolved.substr(0, resolved.empty() ? 0 : resolved.rfind(sep));
+        else if (!part.empty() && part != ".")
+            resolved += sep + part;
+    }
+    return RuleLower(resolved) == RuleLower(curDir);
+}
+
+}  // namespace rules
