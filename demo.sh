@@ -8,6 +8,9 @@ cmake --build build --target vorn -j"$(nproc)" >/dev/null
 vorn="$PWD/build/vorn"
 
 sample=$(mktemp -d "${TMPDIR:-/tmp}/vorn-sample.XXXXXX")
+# The sample folder goes however the script ends: bash runs the EXIT trap on a failed command
+# and on a signal too.
+trap 'rm -rf "$sample"' EXIT
 cd "$sample"
 touch notes.txt todo.txt report.doc photo.jpg draft.tmp .profile keep.me
 mkdir old

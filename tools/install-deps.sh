@@ -1,18 +1,56 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the named set needs (build, or test), only when one is missing.
+# Installs what the named set (build, or test) needs and this machine lacks. Where there is no
+# apt-get it names what is missing and fails, so that the rest can be installed by hand.
 set -euo pipefail
+
+# Each need is "check=package": a command looked up with command -v, or, when the check holds a
+# '/', a file pattern; the package is the Debian one that brings it.
+build=(cmake=cmake g++=g++ make=make)
 case "${1:-test}" in
-  build) packages=(cmake g++ make) ;;
-  test) packages=(cmake g++ make googletest libgtest-dev python3 tmux dosbox mtools) ;;
+  build) needs=("${build[@]}") ;;
+  test)
+    needs=("${build[@]}" python3=python3 tmux=tmux zsh=zsh dosbox=dosbox mcopy=mtools
+      /usr/include/gtest/gtest.h=libgtest-dev
+      # The libFuzzer targets and the sanitizer build.
+      clang++-14=clang-14
+      "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
+      # cpack's Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back.
+      dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+
+present() {
+  if [[ $1 == */* ]]; then
+    compgen -G "$1" >/dev/null
+  else
+    command -v "$1" >/dev/null
+  fi
+}
+
+# Fills missing and packages with the needs that are not present.
+find_missing() {
+  missing=()
+  packages=()
+  local need
+  for need in "${needs[@]}"; do
+    present "${need%=*}" || { missing+=("${need%=*}"); packages+=("${need##*=}"); }
+  done
+}
+
+find_missing
 [ ${#missing[@]} -eq 0 ] && exit 0
+if ! command -v apt-get >/dev/null; then
+  echo "$0: missing: ${missing[*]}" >&2
+  echo "There is no apt-get here to install them; the Debian packages are: ${packages[*]}" >&2
+  exit 1
+fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update
-$sudo apt-get install -y "${missing[@]}"
+$sudo apt-get install -y "${packages[@]}"
+find_missing
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "$0: still missing after the install: ${missing[*]}" >&2
+  exit 1
+fi
