@@ -1,5 +1,4 @@
-// The OS/2 host's entry, parameters, directory search, deletion, current directory, clock, end.
-#include "host/common.h"
+// The OS/2 host's entry, parameters, clock and end.
 #include "host/host.h"
 #include "host/os2/cmdline.h"
 #include "host/os2/os2calls.h"
@@ -18,106 +17,6 @@ static const char* ArgsLine()
     while (*p != 0)
         ++p;
     return p + 1;
-}
-
-// The text as a NUL-terminated name for the system.
-static void SystemName(const Text& t, char (&name)[256])
-{
-    for (unsigned int i = 0; i < t.len; ++i)
-        name[i] = static_cast<char>(t.ch[i]);
-    name[t.len] = 0;
-}
-
-static void TakeEntry(const FILEFINDBUF3& found, DirEntry* entry)
-{
-    entry->name.len = found.cchName;
-    for (unsigned int i = 0; i < found.cchName; ++i)
-        entry->name.ch[i] = static_cast<unsigned char>(found.achName[i]);
-    entry->attr = static_cast<unsigned char>(found.attrFile);
-}
-
-// Some file systems say "file not found" where others say "no more files": for the program,
-// both mean that nothing (more) matched. Any other failure stays one.
-static unsigned int SearchStatus(APIRET status)
-{
-    return status == ERROR_FILE_NOT_FOUND || status == ERROR_NO_MORE_FILES ? kNoMoreFiles : status;
-}
-
-unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
-{
-    char wanted[256];
-    SystemName(pattern, wanted);
-    FILEFINDBUF3 found;
-    ULONG count = 1;
-    entry->search.handle = HDIR_CREATE;
-    APIRET status = DosFindFirst(wanted, &entry->search.handle, mask, &found, sizeof found, &count,
-                                 FIL_STANDARD);
-    if (status != NO_ERROR) {
-        entry->search.handle = HDIR_CREATE;   // no handle was allocated
-        return SearchStatus(status);
-    }
-    TakeEntry(found, entry);
-    return NO_ERROR;
-}
-
-unsigned int FindNext(DirEntry* entry)
-{
-    FILEFINDBUF3 found;
-    ULONG count = 1;
-    APIRET status = DosFindNext(entry->search.handle, &found, sizeof found, &count);
-    if (status == NO_ERROR)
-        TakeEntry(found, entry);
-    return SearchStatus(status);
-}
-
-void FindClose(DirEntry* entry)
-{
-    if (entry->search.handle != HDIR_CREATE)
-        DosFindClose(entry->search.handle);
-    entry->search.handle = HDIR_CREATE;
-}
-
-unsigned int EraseFile(Text name)
-{
-    char file[256];
-    SystemName(name, file);
-    return DosDelete(file);
-}
-
-bool IsRunDirectory(const Text& dir, const Text& curDir)
-{
-    return SameDirByName(dir, curDir);
-}
-
-void QueueErase(const Text& name)
-{
-    EraseFile(name);
-}
-
-void FinishErasing()
-{
-}
-
-Text GetCurDir(unsigned char drive)
-{
-    ULONG disk = drive, drives;
-    if (disk == 0)
-        DosQueryCurrentDisk(&disk, &drives);
-    BYTE path[CCHMAXPATH];
-    ULONG size = sizeof path;
-    bool given = DosQueryCurrentDir(disk, path, &size) == NO_ERROR;
-    unsigned int length = 0;
-    while (given && path[length] != 0)
-        ++length;
-    // The run searches its directory as C:\path\*.*, one text of at most 255 characters. A path
-    // too long for that, or one the system did not give, is never cut or guessed: "." names the
-    // same directory (the run asks only for the current drive's), and then only relative
-    // directory parts of keep patterns lead to it.
-    if (!given || 3 + length + 4 > 255)
-        return MakeText(".");
-    Text dir = MakeText("?:\\");
-    dir.ch[0] = static_cast<unsigned char>('A' + disk - 1);
-    return Join(dir, reinterpret_cast<const char*>(path));
 }
 
 ClockReading ReadClock()

@@ -76,13 +76,13 @@ class Sweep(unittest.TestCase):
         touch(parent, "a.txt")
         v = run(self, ["/V", "KEEP.TXT"], work)
         self.assertEqual(v.status, 0)
-        # Only "vorn.exe" protects itself in this build; the read-only file is reported and stays.
+        # Only "vorn.exe" protects itself in this build; the read-only file stays, and says so.
         self.assertEqual(listing(work), {"keep.txt", "VORN.EXE", "ro.txt", "sub/"})
         self.assertEqual(listing(parent), {"a.txt", "work/", "work/keep.txt", "work/VORN.EXE",
                                            "work/ro.txt", "work/sub/"})
         lines = v.vio.lines()
         reported = {"file: %s - deleted." % n for n in ["a.txt", "B.TXT", "c.log", ".profile", "vorn",
-                                                         "ro.txt", "link"]}
+                                                         "link"]} | {"file: ro.txt - not deleted."}
         self.assertEqual(set(lines[4:-3]), reported)
         self.assertEqual(len(lines[4:-3]), len(reported))
         self.assertEqual(lines[-3:-1], ["", "done!"])
@@ -130,12 +130,42 @@ class Sweep(unittest.TestCase):
         self.assertEqual(lines[4:-2], rows_of("Delete " + name[:242] + "y") + rows_of("file: " + name[:243]))
         self.assertEqual(lines[-2], "done!")
 
-    def test_long_name_as_keep_pattern(self):
+    def test_list_deletes_nothing_and_names_what_a_run_deletes(self):
         _, work = folder(self)
-        name = "k" * 255
-        touch(work, name, "x")
-        self.assertEqual(run(self, [name.upper()], work).status, 0)
-        self.assertEqual(listing(work), {name})
+        touch(work, "a.txt", "B.TXT", "keep.txt", "ro.txt")
+        os.chmod(os.path.join(work, "ro.txt"), 0o444)
+        os.mkdir(os.path.join(work, "sub"))
+        before = listing(work)
+        # /P is ignored: no prompt waits for a key.
+        v = run(self, ["/L", "keep.txt", "/p"], work)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(listing(work), before)
+        listed = v.vio.lines()[4:-3]
+        self.assertEqual(sorted(listed), ["file: B.TXT - would be deleted.", "file: a.txt - would be deleted.",
+                                          "file: ro.txt - read-only, would stay."])
+        reported = run(self, ["/v", "keep.txt"], work).vio.lines()[4:-3]
+        self.assertEqual({n for n in before if "file: %s - would be deleted." % n in listed},
+                         {n for n in before if "file: %s - deleted." % n in reported})
+        self.assertEqual(listing(work), {"keep.txt", "ro.txt", "sub/"})
+
+    def test_current_directory_of_250_to_259_characters(self):
+        # C:\path\*.* would pass 255 characters from a path of 252 on: the run then searches its
+        # folder as ".", never a path cut short (which would lead to the parent, or nowhere).
+        parent, _ = folder(self)
+        touch(parent, "a.txt", "p.txt")
+        for length in range(250, 260):
+            with self.subTest(length=length):
+                here = made_folder(self, os.path.join(parent, "d" * (length - len("C:") - len(parent) - 1)))
+                self.assertEqual(len("C:" + here), length)
+                os.mkdir(here)
+                touch(here, "keep.txt", "a.txt")
+                v = run(self, [".\\KEEP.TXT", "/v"], here)
+                self.assertEqual(v.status, 0)
+                self.assertEqual(v.vio.lines()[4:-1], ["file: a.txt - deleted.", "", "done!"])
+                self.assertEqual(listing(here), {"keep.txt"})
+                os.remove(os.path.join(here, "keep.txt"))
+                os.rmdir(here)
+        self.assertEqual(listing(parent), {"a.txt", "p.txt", "work/"})
 
 
 class StandIn(unittest.TestCase):

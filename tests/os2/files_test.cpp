@@ -1,0 +1,102 @@
+// The OS/2 host's search, erase and current directory over the stand-in, in a folder the test
+// makes: the statuses the core is given, and the directory it is told to search.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/host.h"
+#include "host/os2/standin/standin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Str(const Text& t)
+{
+    return std::string(reinterpret_cast<const char*>(t.ch), t.len);
+}
+
+class Os2Files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/vorn-os2-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        for (const char* name : {"a.txt", "ro.txt"})
+            std::ofstream(dir / name).put('x');
+        fs::permissions(dir / "ro.txt", fs::perms::owner_read);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir("/"), 0);
+        fs::remove_all(dir);
+        EXPECT_EQ(OpenSearches(), 0u);
+    }
+
+    fs::path dir;
+};
+
+// The core tells "nothing (more)" from "cannot be searched" by kNoMoreFiles alone, whichever of
+// the two statuses the file system gives for an empty result.
+TEST_F(Os2Files, SearchStatuses)
+{
+    struct Case {
+        const char* pattern;
+        unsigned int status;
+    };
+    const Case cases[] = {
+        {"A.TXT", 0},
+        {"nosuch.txt", kNoMoreFiles},   // "file not found" from the stand-in
+        {"*.doc", kNoMoreFiles},        // "no more files"
+        {"missing\\*.*", 3},            // the path is not found
+        {"D:\\*.*", 15},                // no such drive
+    };
+    for (const Case& c : cases) {
+        DirEntry entry;
+        EXPECT_EQ(FindFirst(MakeText(c.pattern), kSearchMask, &entry), c.status) << c.pattern;
+        FindClose(&entry);
+    }
+    DirEntry entry;
+    unsigned int status = FindFirst(MakeText("*.txt"), kSearchMask, &entry);
+    while (status == 0)
+        status = FindNext(&entry);
+    EXPECT_EQ(status, kNoMoreFiles);
+    FindClose(&entry);
+}
+
+TEST_F(Os2Files, EraseRefusesReadOnlyFilesAndDirectoriesAndQueuedErasesRunAtOnce)
+{
+    fs::create_directory(dir / "sub");
+    EXPECT_NE(EraseFile(MakeText("ro.txt")), 0u);
+    EXPECT_NE(EraseFile(MakeText("sub")), 0u);
+    QueueErase(MakeText("a.txt"));
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));   // at once, before FinishErasing
+    FinishErasing();
+    EXPECT_TRUE(fs::exists(dir / "ro.txt"));
+}
+
+// The run searches its directory as the path and "\*.*" in 255 characters; a longer path is
+// given as ".", the same directory, and never cut.
+TEST_F(Os2Files, CurrentDirectoryTooLongToSearchIsGivenAsDot)
+{
+    for (size_t length : {0, 100, 248, 249, 252, 256}) {
+        // length: of the path as OS/2 gives it, without drive and leading backslash
+        fs::path here = length == 0 ? fs::path("/") : dir / std::string(length - dir.string().size(), 'd');
+        fs::create_directories(here);
+        ASSERT_EQ(chdir(here.c_str()), 0);
+        std::string expected = "C:" + here.string();
+        std::replace(expected.begin(), expected.end(), '/', '\\');
+        EXPECT_EQ(Str(GetCurDir(0)), length <= 248 ? expected : ".") << length;
+    }
+}
+
+}  // namespace
