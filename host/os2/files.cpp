@@ -72,6 +72,7 @@ bool IsRunDirectory(const Text& dir, const Text& curDir)
     return SameDirByName(dir, curDir);
 }
 
+// The program keeps to one thread: an erase is done at once.
 void QueueErase(const Text& name)
 {
     EraseFile(name);
