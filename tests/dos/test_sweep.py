@@ -101,7 +101,9 @@ class Listing(DosCase):
         def named(job, outcome):
             return [line.split(" ")[1] for line in self.results[job].rows() if line.endswith(outcome)]
 
-        self.assertEqual(named("real", " - deleted."), named("before", " - would be deleted."))
+        listed = named("before", " - would be deleted.")
+        self.assertEqual(listed, ["A.DOC", "README", "HID.SYS"])
+        self.assertEqual(named("real", " - deleted."), listed)
         self.assertEqual(self.disk.names("/REAL"), ["DIR/", "KEEP.TXT", "RO.DAT"])
 
 
