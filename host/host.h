@@ -59,7 +59,7 @@ unsigned char UpperChar(unsigned char c);
 // save a look-up per entry. A name without wildcards may be looked up directly, in the letter
 // case given.
 constexpr unsigned int kNoMoreFiles = 18;
-unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry);
+unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
 void FindClose(DirEntry* entry);
 
@@ -68,7 +68,7 @@ void FindClose(DirEntry* entry);
 bool IsRunDirectory(const Text& dir, const Text& curDir);
 
 // Deletes a file of the run's directory, never a directory or a read-only entry; 0 on success.
-unsigned int EraseFile(Text name);
+unsigned int EraseFile(const Text& name);
 
 // Erasing whose outcome nobody waits for: a host may erase at once or hand the name on.
 // FinishErasing returns when every erase queued so far is done.

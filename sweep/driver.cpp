@@ -34,13 +34,17 @@ static void StartUp()
 
 [[noreturn]] static void Usage()
 {
-    PipeWriteLn(MakeText("|07usage:  VORN [options] files..."));
-    PipeWriteLn(MakeText(""));
-    PipeWriteLn(MakeText("|15options:"));
-    PipeWriteLn(MakeText("|07  /P  Prompt for confirmation on delete of each file."));
-    PipeWriteLn(MakeText("|07  /V  Verbose mode. Tell what is happening."));
-    PipeWriteLn(MakeText("|07  /L  List the files that would be deleted; delete nothing."));
-    PipeWriteLn(MakeText("|07  /?  This screen."));
+    static const char* const kLines[] = {
+        "|07usage:  VORN [options] files...",
+        "",
+        "|15options:",
+        "|07  /P  Prompt for confirmation on delete of each file.",
+        "|07  /V  Verbose mode. Tell what is happening.",
+        "|07  /L  List the files that would be deleted; delete nothing.",
+        "|07  /?  This screen.",
+    };
+    for (const char* line : kLines)
+        PipeWriteLn(MakeText(line));
     Terminate(0);
 }
 
@@ -223,8 +227,10 @@ static void Report(const char* outcome)
 
 static void ActOnEntry()
 {
+    // A directory is never deleted, whatever other bits it has: a listing leaves it out.
     if (ListMode) {
-        Report(SearchEntry.attr & kReadOnly ? " |07- read-only, would stay." : " |07- would be deleted.");
+        if (!(SearchEntry.attr & kDirectory))
+            Report(SearchEntry.attr & kReadOnly ? " |07- read-only, would stay." : " |07- would be deleted.");
         return;
     }
     if (PromptMode) {

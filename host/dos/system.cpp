@@ -91,7 +91,7 @@ unsigned int ArgLength(unsigned int i)
     return ArgText(i).len;   // the command tail holds no more than 127 characters
 }
 
-unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
+unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {
     DosName name = ToDos(pattern);
     Registers r{};
@@ -114,7 +114,7 @@ void FindClose(DirEntry*)
 }
 
 // The attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses.
-unsigned int EraseFile(Text name)
+unsigned int EraseFile(const Text& name)
 {
     DosName dos = ToDos(name);
     Registers r{};
@@ -127,21 +127,6 @@ unsigned int EraseFile(Text name)
     r.ax = 0x4100;
     r.dx = Offset(dos.text);
     return Interrupt<0x21>(r) ? r.ax : 0;
-}
-
-bool IsRunDirectory(const Text& dir, const Text& curDir)
-{
-    return SameDirByName(dir, curDir);
-}
-
-// DOS runs one program at a time: nothing to hand an erase on to.
-void QueueErase(const Text& name)
-{
-    EraseFile(name);
-}
-
-void FinishErasing()
-{
 }
 
 Text GetCurDir(unsigned char drive)

@@ -26,7 +26,7 @@ static unsigned int SearchStatus(APIRET status)
     return status == ERROR_FILE_NOT_FOUND || status == ERROR_NO_MORE_FILES ? kNoMoreFiles : status;
 }
 
-unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
+unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {
     char wanted[256];
     SystemName(pattern, wanted);
@@ -60,26 +60,11 @@ void FindClose(DirEntry* entry)
     entry->search.handle = HDIR_CREATE;
 }
 
-unsigned int EraseFile(Text name)
+unsigned int EraseFile(const Text& name)
 {
     char file[256];
     SystemName(name, file);
     return DosDelete(file);
-}
-
-bool IsRunDirectory(const Text& dir, const Text& curDir)
-{
-    return SameDirByName(dir, curDir);
-}
-
-// The program keeps to one thread: an erase is done at once.
-void QueueErase(const Text& name)
-{
-    EraseFile(name);
-}
-
-void FinishErasing()
-{
 }
 
 Text GetCurDir(unsigned char drive)

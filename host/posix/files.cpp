@@ -258,7 +258,7 @@ void HoldRunDirectory()
         strcpy(runPath, ".");
 }
 
-unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
+unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {
     entry->search.dir = nullptr;
     if (runDir < 0)
@@ -332,7 +332,7 @@ void FindClose(DirEntry* entry)
     entry->search.dir = nullptr;
 }
 
-unsigned int EraseFile(Text name)
+unsigned int EraseFile(const Text& name)
 {
     char path[256];
     return ToBareName(name, path) ? EraseInRunDir(path) : EINVAL;

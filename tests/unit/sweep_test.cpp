@@ -86,7 +86,8 @@ TEST_P(VerboseSweep, ReportsEachEntryAfterItsDeletion)
 INSTANTIATE_TEST_SUITE_P(OptionOrder, VerboseSweep,
                          ::testing::Values(Names{"/V", "a.txt"}, Names{"A.TXT", "/v"}));
 
-// A listing names what would go and what read-only keeps, and the prompt is not asked.
+// A listing names what would go and what read-only keeps, leaves out directories whatever bits
+// they carry, and asks nothing.
 TEST_F(SweepTest, ListingDeletesNothing)
 {
     EXPECT_EQ(Run({"/l", "/p", "a.txt"}), 0);
@@ -94,9 +95,7 @@ TEST_F(SweepTest, ListingDeletesNothing)
     EXPECT_EQ(Output(), "file: B.TXT - would be deleted.\r\n"
                         "file: HIDDEN.DAT - would be deleted.\r\n"
                         "file: SYSTEM.DAT - would be deleted.\r\n"
-                        "file: LOCKED.DAT - read-only, would stay.\r\n"
-                        "file: ODD - would be deleted.\r\n"
-                        "file: RODIR - read-only, would stay.\r\n" +
+                        "file: LOCKED.DAT - read-only, would stay.\r\n" +
                             kClosing);
     EXPECT_TRUE(Shows(4, 13, "- would be deleted.", 0x07));
     EXPECT_TRUE(H.cursorAtKey.empty());

@@ -311,7 +311,7 @@ unsigned char ReadKey()
     return key;
 }
 
-unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
+unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", mask);
@@ -335,7 +335,7 @@ unsigned int FindFirst(Text pattern, unsigned char mask, DirEntry* entry)
         H.calls.push_back(call + ": no path");
         return 3;
     }
-    return Next(entry, call.c_str()) == 0 ? 0 : 2;
+    return Next(entry, call.c_str());
 }
 
 unsigned int FindNext(DirEntry* entry)
@@ -352,7 +352,7 @@ void FindClose(DirEntry* entry)
     }
 }
 
-unsigned int EraseFile(Text name)
+unsigned int EraseFile(const Text& name)
 {
     std::string last;
     int dir = Resolve(Str(name), &last);
