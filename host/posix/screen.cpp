@@ -1,4 +1,4 @@
-// The Linux host's screen and keys, over the controlling terminal.
+// The Linux host's screen and keys, over standard output and the terminal that gives the keys.
 #include "host/posix/screen.h"
 
 #include "host/common.h"
@@ -7,70 +7,39 @@
 
 namespace {
 
-// The cursor column is followed from what was written: it was `column` when the terminal had
-// shown `mark` characters.
-unsigned int column = 1;
-unsigned long mark = 0;
-unsigned int width = 80;
-
 // The scan code of a key whose first half, the character 0, has been delivered.
 unsigned char pendingScan = 0;
 
-void SetColumn(unsigned int c)
-{
-    column = c;
-    mark = TerminalShown();
-}
-
 }  // namespace
 
+// No cursor query: its answer would come among keys typed ahead. The first line end the program
+// writes puts the cursor in the first column anyway.
 void ScreenStart()
 {
-    TerminalOpen();
-    unsigned int rows, row, startColumn;
-    TerminalSize(&rows, &width);
-    SetColumn(TerminalCursor(&row, &startColumn) ? startColumn : 1);
+    TerminalOpenStreams();
 }
 
 unsigned int CursorColumn()
 {
-    return column + static_cast<unsigned int>(TerminalShown() - mark);
+    return TerminalColumn();
 }
 
 void WriteChar(unsigned char ch)
 {
     TerminalSetAttribute(TextAttribute);
-    switch (ch) {
-    case '\r':
-        TerminalControl("\r");
-        SetColumn(1);
-        break;
-    case '\n':
-        TerminalControl("\n");
-        break;
-    case '\b':
-        if (CursorColumn() > 1) {
-            SetColumn(CursorColumn() - 1);
-            TerminalControl("\b");
-        }
-        break;
-    case '\a':
-        TerminalControl("\a");
-        break;
-    default:
+    if (ch == '\r' || ch == '\n' || ch == '\a' || (ch == '\b' && CursorColumn() > 1)) {
+        const char control[2] = {static_cast<char>(ch), '\0'};
+        TerminalControl(control);
+    } else if (ch != '\b') {
         TerminalShowByte(ch);
-        // Terminals hold the cursor in the last column until the next character; the screen
-        // this program writes for moves it to the next line at once.
-        if (CursorColumn() > width) {
-            TerminalControl("\r\n");
-            SetColumn(1);
-        }
     }
 }
 
+// Output goes out when the buffer fills, before a key wait, at the end, and with the first output
+// after a pause: a fast run of reports costs few writes, a slow one still shows line by line.
 void FlushScreen()
 {
-    TerminalFlush();
+    TerminalFlushSoon();
 }
 
 unsigned char ReadKey()

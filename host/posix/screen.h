@@ -1,5 +1,5 @@
 // The Linux host's screen and keys: set up before the run.
 #pragma once
 
-// Opens the terminal and finds where its cursor stands.
+// Opens standard output and the terminal that gives the keys.
 void ScreenStart();

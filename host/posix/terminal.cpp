@@ -1,20 +1,25 @@
-// The controlling terminal: its modes, buffered output with colour sequences, visible text, keys.
+// Output with colour sequences, visible text, keys and the modes of the terminal that gives them.
 #include "host/posix/terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-int outFd = 1;   // /dev/tty, or standard output when there is no terminal
-int inFd = 0;
-bool haveTerminal = false;
+int outFd = 1;
+int keyFd = 0;
+bool keysFromTerminal = false;   // keyFd is a terminal, in the keys mode until the end
+bool styled = false;             // colour and cursor sequences go out
+bool plain = true;               // the output is no terminal: line ends are its only control
+unsigned int lineWidth = 0;      // the column after which a line wraps; 0: lines never wrap
 termios keptModes;
 termios keyModes;
 
@@ -22,11 +27,11 @@ termios keyModes;
 volatile sig_atomic_t shownAttribute = -1;
 int wantedAttribute = 0x07;
 
-char outBuffer[4096];
+char outBuffer[32768];
 size_t outUsed = 0;
+timespec lastSend;
 
-// How many characters have been shown, for callers that follow the cursor.
-unsigned long shownCount = 0;
+unsigned int column = 1;
 
 // A UTF-8 sequence of a name that has begun but not yet ended.
 unsigned char sequence[4];
@@ -36,14 +41,24 @@ unsigned int sequenceNeed = 0;
 // A byte read after an Escape that began no key sequence: the start of the next key.
 int pushedBack = -1;
 
-void WriteAll(const char* bytes, size_t size)
+// With the output in a file or pipe, the line that a prompt stands on is also shown on the
+// terminal that answers it: the text of the current line, how much of it that terminal has, and
+// whether a key was asked for on this line.
+int promptFd = -1;
+char line[2048];
+size_t lineUsed = 0;
+size_t lineShown = 0;
+bool lineAsked = false;
+
+// Writes that fail are dropped: nobody is left to show them to, and the run goes on the same.
+void WriteAll(int fd, const char* bytes, size_t size)
 {
     while (size > 0) {
-        ssize_t done = write(outFd, bytes, size);
+        ssize_t done = write(fd, bytes, size);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
-            return;   // the terminal is gone: there is no one left to show it to
+            return;
         bytes += done;
         size -= static_cast<size_t>(done);
     }
@@ -62,6 +77,22 @@ void Put(const char* text)
     Put(text, strlen(text));
 }
 
+void ShowLineRest()
+{
+    WriteAll(promptFd, line + lineShown, lineUsed - lineShown);
+    lineShown = lineUsed;
+}
+
+void EndPromptLine()
+{
+    if (lineAsked) {
+        ShowLineRest();
+        WriteAll(promptFd, "\r\n", 2);
+        lineAsked = false;
+    }
+    lineUsed = lineShown = 0;
+}
+
 // PC colour numbers in ANSI order: the PC counts blue, green, cyan, red; ANSI red, green, blue.
 const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -72,17 +103,21 @@ void AppendNumber(char* out, size_t* at, int value)
     out[(*at)++] = static_cast<char>('0' + value % 10);
 }
 
+// Normal text (7) and highlighted text (15) are the terminal's own foreground, plain and bold,
+// so that they read on light and dark backgrounds alike; background 0 is the terminal's own.
 void ShowColours()
 {
-    if (!haveTerminal || shownAttribute == wantedAttribute)
+    if (!styled || shownAttribute == wantedAttribute)
         return;
     int foreground = wantedAttribute & 0x0F;
     int background = (wantedAttribute >> 4) & 0x07;
-    char sgr[16] = "\x1b[";
+    char sgr[24] = "\x1b[";
     size_t at = 2;
-    AppendNumber(sgr, &at, (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7]);
+    AppendNumber(sgr, &at, foreground == 15 ? 1 : 22);
     sgr[at++] = ';';
-    // Background 0 is left to the terminal's own background, whatever colour that is.
+    bool own = foreground == 7 || foreground == 15;
+    AppendNumber(sgr, &at, own ? 39 : (foreground < 8 ? 30 : 90) + kAnsiColour[foreground & 7]);
+    sgr[at++] = ';';
     AppendNumber(sgr, &at, background == 0 ? 49 : 40 + kAnsiColour[background]);
     sgr[at++] = 'm';
     Put(sgr, at);
@@ -97,11 +132,61 @@ const char* const kControlGlyph[32] = {
 const char* const kDeleteGlyph = "⌂";
 const char* const kNotText = "\xEF\xBF\xBD";   // U+FFFD, for bytes that form no character
 
+struct Range {
+    unsigned long first, last;
+};
+
+// East Asian wide and fullwidth characters, which terminals show in two columns.
+const Range kWide[] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
+};
+
+// Format characters that reorder text or take no room: in a name they could make it read as
+// another one.
+const Range kDisguising[] = {
+    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069}, {0xFEFF, 0xFEFF},
+};
+
+template <size_t N>
+bool InRanges(const Range (&ranges)[N], unsigned long point)
+{
+    for (const Range& r : ranges)
+        if (point >= r.first && point <= r.last)
+            return true;
+    return false;
+}
+
+void LineEnd()
+{
+    ShowColours();   // a line that scrolls in takes the current background
+    Put("\r\n");
+    column = 1;
+}
+
+// One character of `width` columns. Where lines wrap, a wide character that finds one column
+// left starts the next line, as terminals do; one that fills the last column moves the cursor to
+// the next line at once, as the PC screen does (terminals hold it in the last column).
+void Show(const char* bytes, size_t size, unsigned int width)
+{
+    if (lineWidth > 0 && column + width > lineWidth + 1)
+        LineEnd();
+    ShowColours();
+    Put(bytes, size);
+    if (promptFd >= 0 && lineUsed + size <= sizeof line) {
+        memcpy(line + lineUsed, bytes, size);
+        lineUsed += size;
+    }
+    column += width;
+    if (lineWidth > 0 && column > lineWidth)
+        LineEnd();
+}
+
 void ShowVisible(const char* glyph)
 {
-    ShowColours();
-    Put(glyph);
-    ++shownCount;
+    Show(glyph, strlen(glyph), 1);
 }
 
 // A sequence cut short or malformed is shown as one U+FFFD.
@@ -124,38 +209,46 @@ void ShowSequence()
     bool valid = point >= kLeast[size] && point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
     // C1 codes (U+0080 to U+009F) are controls to many terminals.
     bool control = point >= 0x80 && point <= 0x9F;
-    if (!valid || control) {
+    if (!valid || control || InRanges(kDisguising, point)) {
         ShowVisible(kNotText);
         return;
     }
-    ShowColours();
-    Put(reinterpret_cast<const char*>(sequence), size);
-    ++shownCount;
+    Show(reinterpret_cast<const char*>(sequence), size, InRanges(kWide, point) ? 2 : 1);
 }
 
 void SetModes(const termios& modes)
 {
-    while (tcsetattr(inFd, TCSANOW, &modes) < 0 && errno == EINTR) {
+    while (tcsetattr(keyFd, TCSANOW, &modes) < 0 && errno == EINTR) {
     }
+}
+
+void KeysMode()
+{
+    if (keysFromTerminal)
+        SetModes(keyModes);
 }
 
 // Puts the terminal back as it was; only async-signal-safe calls, since signals come here too.
 void RestoreModes()
 {
-    if (!haveTerminal)
-        return;
     if (shownAttribute != -1) {
         static const char reset[] = "\x1b[0m";
-        WriteAll(reset, sizeof reset - 1);
+        WriteAll(outFd, reset, sizeof reset - 1);
         shownAttribute = -1;
     }
-    SetModes(keptModes);
+    if (keysFromTerminal)
+        SetModes(keptModes);
 }
 
+// Ends by the signal's own default action, so that the exit status shows it.
 void OnFatalSignal(int sig)
 {
     RestoreModes();
     signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
 }
 
@@ -172,7 +265,7 @@ void OnStop(int)
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
     signal(SIGTSTP, OnStop);
-    SetModes(keyModes);
+    KeysMode();
 }
 
 // A signal ignored when the program started stays ignored (nohup, background jobs without job
@@ -183,12 +276,47 @@ void Catch(int sig, void (*handler)(int))
         signal(sig, SIG_IGN);
 }
 
+// Every signal whose default action ends the program, but KILL, which cannot be caught, and
+// PIPE, which is ignored.
 void CatchSignals()
 {
-    const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    const int fatal[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGABRT, SIGBUS,
+                         SIGFPE,  SIGILL,  SIGXCPU, SIGXFSZ,   SIGUSR1, SIGUSR2, SIGALRM,
+                         SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGIO,  SIGPWR,  SIGSTKFLT};
     for (int sig : fatal)
         Catch(sig, OnFatalSignal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        Catch(sig, OnFatalSignal);
     Catch(SIGTSTP, OnStop);
+}
+
+// Takes the keys from fd when it is a terminal.
+bool KeysFrom(int fd)
+{
+    if (tcgetattr(fd, &keptModes) < 0)
+        return false;
+    keyFd = fd;
+    keysFromTerminal = true;
+    keyModes = keptModes;
+    keyModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keyModes.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));   // Enter gives CR
+    keyModes.c_oflag &= static_cast<tcflag_t>(~ONLCR);   // LF moves down and no more
+    keyModes.c_cc[VMIN] = 1;
+    keyModes.c_cc[VTIME] = 0;
+    return true;
+}
+
+int OpenControllingTerminal()
+{
+    return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+void Begin()
+{
+    signal(SIGPIPE, SIG_IGN);
+    if (keysFromTerminal || styled)
+        CatchSignals();
+    KeysMode();
 }
 
 // One byte of input, or -1 at the end of input; with a timeout in milliseconds, -1 also when
@@ -196,7 +324,7 @@ void CatchSignals()
 int ReadByte(int timeout)
 {
     if (timeout >= 0) {
-        pollfd p = {inFd, POLLIN, 0};
+        pollfd p = {keyFd, POLLIN, 0};
         int ready;
         while ((ready = poll(&p, 1, timeout)) < 0 && errno == EINTR) {
         }
@@ -205,7 +333,7 @@ int ReadByte(int timeout)
     }
     unsigned char b;
     ssize_t got;
-    while ((got = read(inFd, &b, 1)) < 0 && errno == EINTR) {
+    while ((got = read(keyFd, &b, 1)) < 0 && errno == EINTR) {
     }
     return got == 1 ? b : -1;
 }
@@ -292,25 +420,40 @@ ScanCode ReadSequence(int introducer)
 
 }  // namespace
 
+bool TerminalOpenStreams()
+{
+    plain = !isatty(1);
+    const char* noColour = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    styled = !plain && !(noColour != nullptr && noColour[0] != '\0') &&
+             !(term != nullptr && strcmp(term, "dumb") == 0);
+    if (!KeysFrom(0)) {
+        int fd = OpenControllingTerminal();
+        if (fd >= 0 && !KeysFrom(fd))
+            close(fd);
+    }
+    if (plain && keysFromTerminal)
+        promptFd = keyFd;
+    if (!plain) {
+        unsigned int rows;
+        TerminalSize(&rows, &lineWidth);
+    }
+    Begin();
+    return !plain;
+}
+
 bool TerminalOpen()
 {
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || tcgetattr(fd, &keptModes) < 0) {
-        if (fd >= 0)
-            close(fd);
-        return false;
+    int fd = OpenControllingTerminal();
+    if (fd >= 0 && KeysFrom(fd)) {
+        outFd = fd;
+        plain = false;
+        styled = true;
+    } else if (fd >= 0) {
+        close(fd);
     }
-    outFd = inFd = fd;
-    haveTerminal = true;
-    keyModes = keptModes;
-    keyModes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    keyModes.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));   // Enter gives CR
-    keyModes.c_oflag &= static_cast<tcflag_t>(~ONLCR);   // LF moves down and no more
-    keyModes.c_cc[VMIN] = 1;
-    keyModes.c_cc[VTIME] = 0;
-    CatchSignals();
-    SetModes(keyModes);
-    return true;
+    Begin();
+    return !plain;
 }
 
 void TerminalRestore()
@@ -323,15 +466,14 @@ void TerminalRestore()
 void TerminalSize(unsigned int* rows, unsigned int* columns)
 {
     winsize size;
-    bool known = haveTerminal && ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-                 size.ws_row > 0;
+    bool known = !plain && ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
     *rows = known ? size.ws_row : 25;
     *columns = known ? size.ws_col : 80;
 }
 
 bool TerminalCursor(unsigned int* row, unsigned int* column)
 {
-    if (!haveTerminal)
+    if (!styled || !keysFromTerminal)
         return false;
     Put("\x1b[6n");
     TerminalFlush();
@@ -380,10 +522,7 @@ void TerminalShowByte(unsigned char b)
     } else if (b == 0x7F) {
         ShowVisible(kDeleteGlyph);
     } else if (b < 0x80) {
-        char c = static_cast<char>(b);
-        ShowColours();
-        Put(&c, 1);
-        ++shownCount;
+        Show(reinterpret_cast<const char*>(&b), 1, 1);
     } else if (b >= 0xC2 && b <= 0xF4) {
         sequence[0] = b;
         sequenceHave = 1;
@@ -393,32 +532,53 @@ void TerminalShowByte(unsigned char b)
     }
 }
 
-unsigned long TerminalShown()
+unsigned int TerminalColumn()
 {
-    return shownCount;
+    return column;
 }
 
 void TerminalControl(const char* bytes)
 {
     EndSequence();
-    if (haveTerminal) {
+    for (const char* c = bytes; *c != '\0'; ++c) {
+        if (*c == '\r')
+            column = 1;
+        else if (*c == '\b' && column > 1)
+            --column;
+    }
+    if (!plain) {
         ShowColours();   // a line that scrolls in takes the current background
         Put(bytes);
     } else if (strchr(bytes, '\n') != nullptr) {
-        Put("\n");   // plain output keeps its line ends and no other control
+        Put("\n");
+        EndPromptLine();
     }
 }
 
 void TerminalFlush()
 {
-    WriteAll(outBuffer, outUsed);
+    WriteAll(outFd, outBuffer, outUsed);
     outUsed = 0;
+    clock_gettime(CLOCK_MONOTONIC, &lastSend);
+}
+
+void TerminalFlushSoon()
+{
+    const long kSoon = 100;   // milliseconds
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if ((now.tv_sec - lastSend.tv_sec) * 1000 + (now.tv_nsec - lastSend.tv_nsec) / 1000000 >= kSoon)
+        TerminalFlush();
 }
 
 bool TerminalReadKey(TerminalKey* key)
 {
     EndSequence();
     TerminalFlush();
+    if (promptFd >= 0) {
+        ShowLineRest();
+        lineAsked = true;
+    }
     for (;;) {
         int b = pushedBack >= 0 ? pushedBack : ReadByte(-1);
         pushedBack = -1;

@@ -119,10 +119,11 @@ class EndOfInput(unittest.TestCase):
                 lines = p.stdout.decode().split("\n")
                 self.assertEqual(lines[0], "")
                 self.assertRegex(lines[1], "^" + r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+" + "$")
-                self.assertEqual(lines[2:4], ["-" * 80, ""])
+                # Lines of plain output do not wrap: the separator's 80th dash leaves no blank line.
+                self.assertEqual(lines[2], "-" * 80)
                 self.assertEqual([re.sub(r"^Delete x\d \(Y/n\)\? ", "", line).encode() for line in
-                                  lines[4:4 + len(shown)]], shown)
-                self.assertEqual(lines[4 + len(shown):-2], ["", "done!"])
+                                  lines[3:3 + len(shown)]], shown)
+                self.assertEqual(lines[3 + len(shown):-2], ["", "done!"])
                 self.assertRegex(lines[-2], r"^Time elapsed: \d+\.\d\d seconds$")
                 self.assertEqual(lines[-1], "")
                 self.assertNotIn(b"\x1b", p.stdout)

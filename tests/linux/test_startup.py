@@ -3,7 +3,7 @@ import os
 import unittest
 
 import vornpty
-from vornpty import DARK_GREY, GREY, USAGE, WHITE, folder, listing, run, touch
+from vornpty import DARK_GREY, GREY, PROMPT, QUERY, RED, USAGE, WHITE, Vorn, echoes, folder, listing, run, touch
 
 BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
 
@@ -39,13 +39,18 @@ class Separator(unittest.TestCase):
         self.assertEqual(screen.runs(2), [("-" * 80, DARK_GREY)])
         self.assertEqual(screen.runs(4), [("You must specify files to be deleted!", GREY)])
 
-    def test_runs_when_the_terminal_does_not_answer_the_cursor_query(self):
+    def test_no_cursor_query_and_a_key_typed_ahead_answers_the_first_prompt(self):
+        # A query's answer would come among the keys typed ahead; the run starts in the first column.
         _, work = folder(self)
-        touch(work, "a.txt", "b.txt")
-        v = run(self, ["a.txt"], work, answer_query=False)
-        self.assertEqual(v.status, 0)
-        self.assertEqual(v.screen().lines()[-2], "done!")
-        self.assertEqual(listing(work), {"a.txt"})
+        touch(work, "keep", "x1", "x2")
+        v = Vorn(["/p", "keep"], work, answer_query=False, typed=b"y")
+        self.addCleanup(v.close)
+        v.expect(PROMPT, 2)
+        v.send(b"n")
+        self.assertEqual(v.wait(), 0)
+        self.assertNotIn(QUERY, v.out)
+        self.assertEqual(echoes(v.out), [b"y", b"n"])
+        self.assertEqual(len(listing(work)), 2)
 
 
 class EarlyEndings(unittest.TestCase):
@@ -134,7 +139,7 @@ class EarlyEndings(unittest.TestCase):
             ("c1\x9bx", "c1\ufffdx does not exist!", None),  # U+009B in UTF-8
             (b"raw\x9bx", "raw\ufffdx does not exist!", None),  # a byte that is no UTF-8
             ("|15x", "x does not exist!", [("Warning: x does not exist!", WHITE)]),
-            ("|$4x", "x does not exist!", [("Warning: ", WHITE), ("x does not exist!", 31)]),
+            ("|$4x", "x does not exist!", [("Warning: ", WHITE), ("x does not exist!", RED)]),
         ]
         for param, shown, pieces in cases:
             with self.subTest(param=param):

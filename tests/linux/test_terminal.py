@@ -1,13 +1,30 @@
 """What the real vorn does to its terminal: where output goes, the modes during and after a run, signals, and names that hold control sequences."""
 import os
+import pty
+import re
+import resource
 import signal
+import subprocess
 import termios
 import unittest
 
 import vornpty
-from vornpty import RED, WHITE, at_prompt, folder, listing, run, touch
+from vornpty import PROMPT, RED, WHITE, at_prompt, folder, listing, run, sgr_parameters, touch
 
 LFLAG, IFLAG, OFLAG = 3, 0, 1
+BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
+CLOSING = r"Time elapsed: \d+\.\d\d seconds"
+
+
+def stty(fd):
+    """The modes of the terminal as `stty -a` tells them, but its size."""
+    out = subprocess.run(["stty", "-a"], stdin=fd, capture_output=True, text=True, check=True).stdout
+    return re.sub(r"rows \d+; columns \d+;", "", out)
+
+
+def no_core_file():
+    # Signals that dump core would write one into the folder under test.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 class Modes(unittest.TestCase):
@@ -25,23 +42,49 @@ class Modes(unittest.TestCase):
         self.assertEqual(v.modes(), v.modes_before)
         self.assertTrue(v.out.endswith(b"\x1b[0m"), v.out[-20:])  # the terminal's own colours again
 
+
     def test_signal_at_the_prompt_leaves_the_terminal_as_it_was(self):
-        cases = [
-            ("Ctrl-C", lambda v: v.send(b"\x03"), signal.SIGINT),
-            ("Ctrl-\\", lambda v: v.send(b"\x1c"), signal.SIGQUIT),
-            ("SIGTERM", lambda v: v.proc.send_signal(signal.SIGTERM), signal.SIGTERM),
-        ]
-        for name, deliver, sig in cases:
-            with self.subTest(name):
+        # Every signal whose default action ends the program (or dumps core) but KILL; INT and QUIT
+        # typed as keys. Each ends the run by its default action, after the first entry was deleted.
+        keys = {signal.SIGINT: b"\x03", signal.SIGQUIT: b"\x1c"}
+        ending = [signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP, signal.SIGSEGV, signal.SIGABRT,
+                  signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGUSR1,
+                  signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGSYS, signal.SIGTRAP,
+                  signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX]
+        master, slave = pty.openpty()
+        untouched = stty(slave)  # the modes of a terminal as it comes, which vorn's starts as
+        os.close(master)
+        os.close(slave)
+        for sig in ending:
+            with self.subTest(signal.Signals(sig).name if sig in signal.valid_signals() else sig):
                 _, work = folder(self)
                 touch(work, "keep", "x1", "x2")
-                v = at_prompt(self, ["/p", "keep"], work)
-                deliver(v)
+                v = at_prompt(self, ["/p", "keep"], work, preexec=no_core_file)
+                v.send(b"y")
+                v.expect(PROMPT, 2)
+                if sig in keys:
+                    v.send(keys[sig])
+                else:
+                    v.proc.send_signal(sig)
                 self.assertEqual(v.wait(), -sig)
+                self.assertEqual(stty(v.slave), untouched)
                 self.assertEqual(v.modes(), v.modes_before)
                 self.assertTrue(v.out.endswith(b"\x1b[0m"), v.out[-20:])
                 self.assertNotIn(b"done!", v.out)
-                self.assertEqual(listing(work), {"keep", "x1", "x2"})
+                self.assertEqual(len(listing(work)), 2)
+
+    def test_signals_that_leave_the_run_going(self):
+        # PIPE is ignored: output that nobody reads must not end a run half done.
+        for sig in [signal.SIGPIPE, signal.SIGWINCH]:
+            with self.subTest(signal.Signals(sig).name):
+                _, work = folder(self)
+                touch(work, "keep", "x")
+                v = at_prompt(self, ["/p", "keep"], work)
+                v.proc.send_signal(sig)
+                v.send(b"y")
+                self.assertEqual(v.wait(), 0)
+                self.assertEqual(listing(work), {"keep"})
+                self.assertEqual(v.modes(), v.modes_before)
 
     def test_ctrl_z_stops_with_the_old_modes_and_fg_brings_the_keys_mode_back(self):
         _, work = folder(self)
@@ -69,15 +112,69 @@ class Modes(unittest.TestCase):
         self.assertEqual(listing(work), {"keep"})
         self.assertEqual(v.modes(), v.modes_before)
 
-    def test_output_goes_to_the_terminal_not_to_standard_output(self):
+
+
+class Streams(unittest.TestCase):
+    """Output goes to standard output; keys come from standard input when it is a terminal, else from
+    the controlling terminal. Here that is the pseudo-terminal either way."""
+
+    def test_output_and_keys(self):
+        long_name = "n" * 100  # plain output keeps it on one line
+        text = ["", BANNER, "-" * 80] + [re.escape(line) for line in [
+            "Delete %s (Y/n)? y" % long_name, "file: %s - deleted." % long_name, "", "done!"]] + [CLOSING, ""]
+        mirrored = ("Delete %s (Y/n)? y\r\n" % long_name).encode()
+        # (standard input, standard output): the output in a file holds the whole plain text, and the
+        # terminal that answers shows just the prompt line.
+        for stdin, to_file in [(None, True), (subprocess.DEVNULL, False), (subprocess.DEVNULL, True)]:
+            with self.subTest(stdin=stdin, to_file=to_file):
+                parent, work = folder(self)
+                touch(work, "keep", long_name)
+                with open(os.path.join(parent, "out"), "w+b") as out:
+                    v = run(self, ["/p", "/v", "keep"], work, keys=[b"y"], stdin=stdin,
+                            stdout=out if to_file else None)
+                    out.seek(0)
+                    written = out.read()
+                self.assertEqual(v.status, 0)
+                self.assertEqual(listing(work), {"keep"})
+                if to_file:
+                    self.assertEqual(v.out, mirrored)
+                    self.assertNotIn(b"\x1b", written)
+                    for line, wanted in zip(written.decode().split("\n"), text, strict=True):
+                        self.assertRegex(line, "^" + wanted + "$")
+                else:
+                    self.assertIn("file: " + long_name[:74], v.screen().lines())
+
+    def test_colours_only_where_wanted(self):
+        # (environment, whether colour sequences go out); the text is the same either way.
+        cases = [({}, True), ({"NO_COLOR": ""}, True), ({"NO_COLOR": "1"}, False), ({"TERM": "dumb"}, False)]
+        shown = {}
+        for env, coloured in cases:
+            with self.subTest(env=env):
+                _, work = folder(self)
+                touch(work, "keep", "x")
+                v = run(self, ["/v", "keep"], work, env=env)
+                self.assertEqual(v.status, 0)
+                self.assertEqual(b"\x1b" in v.out, coloured)
+                shown[str(env)] = v.screen().lines()[:-1]
+        self.assertEqual(len(set(map(tuple, shown.values()))), 1, shown)
+
+    def test_no_bright_white_or_light_grey(self):
+        # Text in the terminal's own foreground, plain or bold, reads on light and dark alike.
         _, work = folder(self)
         touch(work, "keep", "x")
-        r, w = os.pipe()
-        v = run(self, ["/v", "keep"], work, stdout=w)
-        os.close(w)
-        with os.fdopen(r, "rb") as stdout:
-            self.assertEqual(stdout.read(), b"")
-        self.assertIn("file: x - deleted.", v.screen().lines())
+        parameters = sgr_parameters(run(self, ["/p", "/v", "keep"], work, keys=[b"y"]).out.decode())
+        self.assertEqual(parameters & {37, 97}, set())
+        self.assertLessEqual({1, 22, 39, 49}, parameters)
+
+    def test_lost_output_changes_nothing_that_is_deleted(self):
+        # The reader goes after one line while most of the report is still to come.
+        _, work = folder(self)
+        touch(work, "keep", *["a-file-whose-report-line-is-long-%04d" % i for i in range(2000)])
+        p = subprocess.run(["bash", "-c", '"$0" /v keep | head -1 >/dev/null; exit ${PIPESTATUS[0]}', vornpty.VORN],
+                           cwd=work, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                           timeout=vornpty.GUARD * 6)
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual(listing(work), {"keep"})
 
 
 class ShownNames(unittest.TestCase):
@@ -92,6 +189,12 @@ class ShownNames(unittest.TestCase):
         (b"raw\x9b2J", "raw\ufffd2J"),
         (b"bad\xff", "bad\ufffd"),
         ("café".encode(), "café"),
+        # Format characters that reorder text or take no room, by which a name could pass for another.
+        ("a\u202eexe.doc", "a\ufffdexe.doc"),
+        ("\u202aembed\u202c", "\ufffdembed\ufffd"),
+        ("\u2066iso\u2069", "\ufffdiso\ufffd"),
+        ("zw\u200bsp\u200f", "zw\ufffdsp\ufffd"),
+        ("\ufeffbom", "\ufffdbom"),
     ]
 
     def setUp(self):
@@ -116,16 +219,30 @@ class ShownNames(unittest.TestCase):
         self.check(screen)
         self.assertEqual(sorted(screen.lines()[4:-3]), sorted("Delete %s (Y/n)? y" % s for _, s in self.NAMES))
 
-    def test_a_character_takes_one_column_whatever_its_bytes(self):
-        # On 40 columns the report wraps after 40 characters, however many bytes they are.
-        for name, shown in [("é" * 30, "é" * 30), (b"\xff" * 30, "\ufffd" * 30), ("☺" * 30, "☺" * 30)]:
-            with self.subTest(shown=shown[0]):
+    def test_columns_of_a_character_whatever_its_bytes(self):
+        # On 40 columns the report wraps after the characters that fill 40 columns, however many bytes
+        # they are: one column each, but two for East Asian wide ones, and a wide one that finds a
+        # single column left goes to the next row.
+        cases = [
+            # (name, shown as, characters on each row of the report but the last)
+            ("é" * 30, "é" * 30, [40]),
+            (b"\xff" * 30, "\ufffd" * 30, [40]),
+            ("☺" * 30, "☺" * 30, [40]),
+            ("漢" * 40, "漢" * 40, [6 + 17, 20]),
+            ("x" + "漢" * 40, "x" + "漢" * 40, [7 + 16, 20]),
+        ]
+        for name, shown, widths in cases:
+            with self.subTest(shown=shown[:2]):
                 _, work = folder(self)
                 touch(work, "keep", name)
                 lines = run(self, ["/v", "keep"], work, cols=40).screen().lines()
                 report = "file: %s - deleted." % shown
-                row = lines.index(report[:40])
-                self.assertEqual(lines[row + 1], report[40:])
+                rows, rest = [], report
+                for width in widths:
+                    rows, rest = rows + [rest[:width]], rest[width:]
+                rows.append(rest)
+                row = lines.index(rows[0])
+                self.assertEqual(lines[row:row + len(rows) + 2], rows + ["", "done!"])
 
     def test_colour_codes_in_names_still_act(self):
         touch(self.work, "|04red|20|15white|16")

@@ -66,8 +66,12 @@ class InTmux(unittest.TestCase):
         self.assertEqual(lines[3:8], ["", "file: b.doc - deleted.", "", "done!", lines[7]])
         self.assertRegex(lines[7], r"^Time elapsed: \d+\.\d\d seconds$")
         coloured = t.screen(colours=True)
-        self.assertIn("\x1b[97mvorn v1.4 \x1b[37m:: \x1b[97mcoded by", coloured[1])
-        self.assertTrue(coloured[2].startswith("\x1b[90m---"), coloured[2])
+        # The highlight is bold in the terminal's own foreground, never bright white or light grey,
+        # which one of a light or a dark background would hide.
+        self.assertTrue(coloured[1].startswith("\x1b[1mvorn v1.4 \x1b[0m"), coloured[1])
+        self.assertIn("file: \x1b[1mb.doc", coloured[4])
+        self.assertEqual(vornpty.sgr_parameters("".join(coloured)) & {37, 97}, set())
+        self.assertEqual(vornpty.sgr_parameters(coloured[2].split("-")[0]) - {0, 49}, {90})
         self.assertEqual(listing(work), {"a.txt"})
 
     def test_keys_typed_at_the_prompt(self):

@@ -12,13 +12,15 @@ import sys
 import tempfile
 import termios
 import time
+import unicodedata
 import unittest
 
 VORN = None  # the program under test: the first argument of the test script
 
 PROMPT = b"(Y/n)? "
-# The SGR foreground numbers by which a terminal shows the PC colours vorn writes in.
-WHITE, GREY, DARK_GREY, RED, LIGHT_RED = 97, 37, 90, 31, 91
+# How the screen shows the PC colours vorn writes in: the SGR foreground, after "1;" when bold.
+# Light grey (7), the normal text, and white (15), the highlight, are the terminal's own foreground.
+WHITE, GREY, DARK_GREY, RED, LIGHT_RED = "1;39", "39", "90", "31", "91"
 # The usage screen, line by line.
 USAGE = [
     "usage:  VORN [options] files...",
@@ -83,6 +85,7 @@ class Screen:
         self.row = self.col = 0
         self.pending_wrap = False
         self.fg = self.bg = None  # None: the terminal's own colours
+        self.bold = False
         self.strays = []
 
     def _blank_row(self):
@@ -100,6 +103,9 @@ class Screen:
             n = int(p or 0)
             if n == 0:
                 self.fg = self.bg = None
+                self.bold = False
+            elif n in (1, 22):
+                self.bold = n == 1
             elif 30 <= n <= 37 or 90 <= n <= 97:
                 self.fg = n
             elif n == 39:
@@ -138,14 +144,21 @@ class Screen:
             elif c < " " or c == "\x7f" or "\x80" <= c <= "\x9f":
                 self.strays.append(c)
             else:
-                if self.pending_wrap:
-                    self.col, self.pending_wrap = 0, False
-                    self._line_feed()
-                self.cells[self.row][self.col] = (c, self.fg, self.bg)
-                if self.col + 1 < self.cols:
-                    self.col += 1
-                else:
-                    self.pending_wrap = True
+                self._place(c)
+
+    def _place(self, c):
+        """A character at the cursor; an East Asian wide one takes two cells, and one that finds a
+        single cell left starts the next line."""
+        width = 2 if unicodedata.east_asian_width(c) in "WF" else 1
+        if self.pending_wrap or self.col + width > self.cols:
+            self.col, self.pending_wrap = 0, False
+            self._line_feed()
+        fg = ("1;" if self.bold else "") + str(self.fg or 39)
+        self.cells[self.row][self.col:self.col + width] = [(c, fg, self.bg)] + [("", fg, self.bg)] * (width - 1)
+        if self.col + width < self.cols:
+            self.col += width
+        else:
+            self.col, self.pending_wrap = self.cols - 1, True
 
     def all_rows(self):
         return self.scrolled + self.cells
@@ -176,16 +189,18 @@ class Screen:
 class Vorn:
     """One run of vorn with a pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, args, cwd, rows=25, cols=80, answer_query=True, stdout=None, preexec=None, shell=False):
+    def __init__(self, args, cwd, rows=25, cols=80, answer_query=True, stdin=None, stdout=None, preexec=None,
+                 shell=False, env=None, typed=b""):
         assert cwd in _made, "vorn runs only in folders the tests made"
         self.rows, self.cols = rows, cols
         self.answer_query = answer_query
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.modes_before = termios.tcgetattr(self.slave)
+        os.write(self.master, typed)  # keys typed before vorn starts
 
         def child():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)  # the pty becomes the controlling terminal
+            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)  # the pty becomes the controlling terminal
             # vorn keeps signals ignored that it inherits so; whoever runs the tests may ignore some.
             for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP, signal.SIGTSTP):
                 signal.signal(sig, signal.SIG_DFL)
@@ -195,9 +210,10 @@ class Vorn:
         command = [VORN] + [os.fsencode(a) for a in args]
         if shell:  # vorn as the foreground job of a shell with job control
             command = [sys.executable, os.path.join(os.path.dirname(__file__), "jobshell.py")] + command
-        self.proc = subprocess.Popen(command, cwd=cwd, stdin=self.slave,
+        self.proc = subprocess.Popen(command, cwd=cwd, stdin=self.slave if stdin is None else stdin,
                                      stdout=self.slave if stdout is None else stdout, stderr=self.slave,
-                                     start_new_session=True, preexec_fn=child)
+                                     start_new_session=True, preexec_fn=child,
+                                     env=None if env is None else dict(os.environ, **env))
         self.out = b""
         self.answered = 0
         self.open = True
@@ -296,6 +312,11 @@ def run(test, args, cwd, keys=(), **options):
         v.send(k)
     v.status = v.wait()
     return v
+
+
+def sgr_parameters(text):
+    """Every number of the colour sequences (SGR) in the text."""
+    return {int(p) for sgr in re.findall(r"\x1b\[([0-9;]*)m", text) for p in sgr.split(";") if p}
 
 
 def strip_colours(out):
