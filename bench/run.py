@@ -46,6 +46,7 @@ def parse_args():
     p.add_argument("--repeat", type=int, default=5, help="rounds per case (default 5)")
     p.add_argument("--quick", action="store_true",
                    help="3 rounds, scale case at 10,000 and 100,000 files only, parameter cases on tmpfs only")
+    p.add_argument("--no-params", action="store_true", help="the scale case only")
     p.add_argument("--fs", default="tmpfs,disk", help="file systems to run on: tmpfs, disk or both")
     p.add_argument("--tmpfs", default="/dev/shm", help="a folder on tmpfs for the session folder")
     p.add_argument("--disk", default="/var/tmp", help="a folder on a disk file system for the session folder")
@@ -270,11 +271,12 @@ def ratio_rows(results, fs, big, files, names, os2_count):
     """(what, measured text, target text, met) for each ratio target of one file system."""
     rows = []
 
-    def ratio(what, key, a, b, limit):
+    def ratio(what, key, a, b, limit, below=False):
         if key not in results[fs]:
             return
         med, lo, hi = paired(results[fs][key], a, b)
-        rows.append((what, "%.2fx [%.2f-%.2f]" % (med, lo, hi), "<= %.2fx" % limit, med <= limit))
+        target = "%s %.2fx" % ("<" if below else "<=", limit)
+        rows.append((what, "%.2fx [%.2f-%.2f]" % (med, lo, hi), target, med < limit if below else med <= limit))
 
     scale = "scale %d" % big
     n = f"{big:,}"
@@ -286,7 +288,8 @@ def ratio_rows(results, fs, big, files, names, os2_count):
     ratio("quiet 1 cpu ÷ floor with fstatat, %s files" % n, scale, "vorn quiet, 1 cpu", "floor with fstatat", 1.05)
     ratio("quiet threads on ÷ floor with fstatat, %s files" % n, scale, "vorn quiet, threads on",
           "floor with fstatat", 0.6 if fs == "tmpfs" else 0.75)
-    ratio("quiet threads on ÷ find -delete, %s files" % n, scale, "vorn quiet, threads on", "find -delete", 0.9999)
+    ratio("quiet threads on ÷ find -delete, %s files" % n, scale, "vorn quiet, threads on", "find -delete", 1.0,
+          below=True)
     ratio("quiet 2 cpus ÷ quiet 1 cpu, %s files" % n, scale, "vorn quiet, 2 cpus", "vorn quiet, 1 cpu", 1.0)
     ratio("/V into a pty ÷ quiet 1 cpu, %s files" % n, scale, "vorn /V into a pty", "vorn quiet, 1 cpu", 1.2)
     ratio("quiet 1 cpu ÷ floor (no target)", scale, "vorn quiet, 1 cpu", "floor", float("inf"))
@@ -305,8 +308,10 @@ def memory_rows(results, all_named):
         rows.append(("peak RSS of vorn, %s files" % f"{biggest:,}", "%d KB" % peak, "<= 4096 KB (1,000,000 files)",
                      peak <= 4096))
     key = "all named %d" % all_named
-    peak = max(s.rss for r in results.values() if key in r for runs in r[key].values() for s in runs)
-    rows.append(("peak RSS of vorn, %s parameters" % f"{all_named:,}", "%d KB" % peak, "<= 8192 KB", peak <= 8192))
+    peak = max((s.rss for r in results.values() if key in r for runs in r[key].values() for s in runs), default=None)
+    if peak:
+        rows.append(("peak RSS of vorn, %s parameters" % f"{all_named:,}", "%d KB" % peak, "<= 8192 KB",
+                     peak <= 8192))
     return rows
 
 
@@ -321,7 +326,7 @@ def size_row(build):
 def show_targets(rows):
     print("\nTargets (paired ratios of wall time: median [min-max] over the rounds)")
     for fs, what, measured, target, met in rows:
-        verdict = "" if target.startswith("<= inf") else ("met" if met else "MISSED")
+        verdict = "" if target.endswith("infx") else ("met" if met else "MISSED")
         print("  %-6s %-52s %-20s %-28s %s" % (fs, what, measured, "" if not verdict else target, verdict))
 
 
@@ -384,7 +389,7 @@ def main():
             sessions.append(session)
             print("\n== %s: runs in %s (%s) ==" % (fs, session, kind))
             cases = [scale_case(s, tools) for s in sizes]
-            if fs == "tmpfs" or not args.quick:
+            if not args.no_params and (fs == "tmpfs" or not args.quick):
                 cases += [patterns_case(c, args.files, tools) for c in pattern_counts]
                 cases += [names_case(names, args.files, tools), all_named_case(all_named, tools),
                           os2_case(os2_count, os2_files, tools)]
