@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 import vornpty
-from vornpty import GREY, PROMPT, WHITE, at_prompt, echoes, folder, ignore_hangup, listing, run, touch
+from vornpty import BANNER, CLOSING, GREY, PROMPT, WHITE, at_prompt, echoes, folder, ignore_hangup, listing, run, touch
 
 ESC = b"\x1b"
 
@@ -118,13 +118,13 @@ class EndOfInput(unittest.TestCase):
                 self.assertEqual(p.stderr, b"")
                 lines = p.stdout.decode().split("\n")
                 self.assertEqual(lines[0], "")
-                self.assertRegex(lines[1], "^" + r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+" + "$")
+                self.assertRegex(lines[1], "^" + BANNER + "$")
                 # Lines of plain output do not wrap: the separator's 80th dash leaves no blank line.
                 self.assertEqual(lines[2], "-" * 80)
                 self.assertEqual([re.sub(r"^Delete x\d \(Y/n\)\? ", "", line).encode() for line in
                                   lines[3:3 + len(shown)]], shown)
                 self.assertEqual(lines[3 + len(shown):-2], ["", "done!"])
-                self.assertRegex(lines[-2], r"^Time elapsed: \d+\.\d\d seconds$")
+                self.assertRegex(lines[-2], "^" + CLOSING + "$")
                 self.assertEqual(lines[-1], "")
                 self.assertNotIn(b"\x1b", p.stdout)
                 self.assertNotIn(b"\r", p.stdout)

@@ -3,9 +3,8 @@ import os
 import unittest
 
 import vornpty
-from vornpty import DARK_GREY, GREY, PROMPT, QUERY, RED, USAGE, WHITE, Vorn, echoes, folder, listing, run, touch
+from vornpty import BANNER, DARK_GREY, GREY, PROMPT, QUERY, RED, USAGE, WHITE, Vorn, echoes, folder, listing, run, touch
 
-BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
 
 
 class Separator(unittest.TestCase):

@@ -4,9 +4,8 @@ import re
 import unittest
 
 import vornpty
-from vornpty import GREY, LIGHT_RED, WHITE, folder, listing, made_folder, run, touch
+from vornpty import CLOSING, GREY, LIGHT_RED, WHITE, folder, listing, made_folder, run, touch
 
-CLOSING = r"Time elapsed: \d+\.\d\d seconds"
 
 
 def mixed_folder(test):

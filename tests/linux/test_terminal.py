@@ -9,11 +9,9 @@ import termios
 import unittest
 
 import vornpty
-from vornpty import PROMPT, RED, WHITE, at_prompt, folder, listing, run, sgr_parameters, touch
+from vornpty import BANNER, CLOSING, PROMPT, RED, WHITE, at_prompt, folder, listing, run, sgr_parameters, touch
 
 LFLAG, IFLAG, OFLAG = 3, 0, 1
-BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
-CLOSING = r"Time elapsed: \d+\.\d\d seconds"
 
 
 def stty(fd):
@@ -42,7 +40,6 @@ class Modes(unittest.TestCase):
         self.assertEqual(v.modes(), v.modes_before)
         self.assertTrue(v.out.endswith(b"\x1b[0m"), v.out[-20:])  # the terminal's own colours again
 
-
     def test_signal_at_the_prompt_leaves_the_terminal_as_it_was(self):
         # Every signal whose default action ends the program (or dumps core) but KILL; INT and QUIT
         # typed as keys. Each ends the run by its default action, after the first entry was deleted.
@@ -52,11 +49,11 @@ class Modes(unittest.TestCase):
                   signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGSYS, signal.SIGTRAP,
                   signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX]
         master, slave = pty.openpty()
-        untouched = stty(slave)  # the modes of a terminal as it comes, which vorn's starts as
+        untouched = stty(slave)  # a terminal as it comes, as vorn's was before the run
         os.close(master)
         os.close(slave)
         for sig in ending:
-            with self.subTest(signal.Signals(sig).name if sig in signal.valid_signals() else sig):
+            with self.subTest(signal.Signals(sig).name):
                 _, work = folder(self)
                 touch(work, "keep", "x1", "x2")
                 v = at_prompt(self, ["/p", "keep"], work, preexec=no_core_file)
@@ -111,7 +108,6 @@ class Modes(unittest.TestCase):
         self.assertEqual(v.wait(), 0)
         self.assertEqual(listing(work), {"keep"})
         self.assertEqual(v.modes(), v.modes_before)
-
 
 
 class Streams(unittest.TestCase):

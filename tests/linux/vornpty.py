@@ -32,6 +32,9 @@ USAGE = [
     "  /?  This screen.",
 ]
 QUERY = b"\x1b[6n"
+# The banner and the last line of a run, as regular expressions.
+BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
+CLOSING = r"Time elapsed: \d+\.\d\d seconds"
 GUARD = float(os.environ.get("VORN_GUARD", 10))  # seconds after which a run that shows nothing more is taken to hang
 
 _made = set()  # folders the tests made; vorn runs in no other
