@@ -240,9 +240,11 @@ void RestoreModes()
         SetModes(keptModes);
 }
 
-// Ends by the signal's own default action, so that the exit status shows it.
+// Ends by the signal's own default action, so that the exit status shows it. What is buffered
+// goes out first: it may report entries already deleted.
 void OnFatalSignal(int sig)
 {
+    WriteAll(outFd, outBuffer, outUsed);
     RestoreModes();
     signal(sig, SIG_DFL);
     sigset_t set;
@@ -557,8 +559,10 @@ void TerminalControl(const char* bytes)
 
 void TerminalFlush()
 {
-    WriteAll(outFd, outBuffer, outUsed);
+    // Emptied before the write, so that a signal during it does not send the same bytes again.
+    size_t used = outUsed;
     outUsed = 0;
+    WriteAll(outFd, outBuffer, used);
     clock_gettime(CLOCK_MONOTONIC, &lastSend);
 }
 
