@@ -29,8 +29,10 @@ PREFIX = "vorn-bench-"
 TIME = "/usr/bin/time"
 ONE_CPU = {0}          # as `taskset -c 0`: the host sees one processor and erases on its own thread
 TWO_CPUS = {0, 1}
-# Room for 100,000 names on one command line: the kernel allows a quarter of the stack limit.
-STACK_LIMIT = 256 << 20
+# Room for 100,000 names on one command line: the kernel allows arguments a quarter of the stack
+# limit, at most 6 MB. Only long command lines get it, since threads take their stack size from it.
+STACK_LIMIT = 24 << 20
+LONG_ARGUMENTS = 1 << 20
 
 Contender = collections.namedtuple("Contender", "label argv cpus pty")
 Sample = collections.namedtuple("Sample", "wall user sys rss")
@@ -127,9 +129,11 @@ def run(contender, folder, peak_file):
     assert os.path.basename(folder).startswith(PREFIX)
     argv = [TIME, "-f", "%M", "-o", peak_file] + contender.argv
     cpus = contender.cpus
+    long_arguments = sum(len(a) + 9 for a in argv) > LONG_ARGUMENTS
 
     def prepare():
-        resource.setrlimit(resource.RLIMIT_STACK, (STACK_LIMIT, STACK_LIMIT))
+        if long_arguments:
+            resource.setrlimit(resource.RLIMIT_STACK, (STACK_LIMIT, STACK_LIMIT))
         if cpus:
             os.sched_setaffinity(0, cpus)
         if contender.pty:
