@@ -214,6 +214,24 @@ class Racer(unittest.TestCase):
                     self.assertEqual({n.encode() for n in self.KEPT} & said.keys(), set())
 
 
+class UnsearchableAncestor(unittest.TestCase):
+    def test_a_folder_reached_only_through_its_start_is_swept(self):
+        # vorn starts in work as an unprivileged user who may not search its parent: work's path
+        # leads nowhere for it, so only a run that keeps to the folder it started in deletes anything.
+        need_root(self, "to run vorn as an unprivileged user")
+        if not may_become_nobody() or not others_may_run(vornpty.VORN):
+            self.skipTest("cannot run vorn as an unprivileged user here")
+        parent, work = folder(self)
+        touch(work, "keep", "a", "b")
+        os.chmod(work, 0o777)
+        os.chmod(parent, 0o700)
+        self.addCleanup(os.chmod, parent, 0o755)
+        v = run(self, ["/v", "keep"], work, preexec=as_nobody)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(sorted(reports(v.out)), [(b"a", b"deleted"), (b"b", b"deleted")])
+        self.assertEqual(listing(work), {"keep"})
+
+
 class RenamedFolder(unittest.TestCase):
     def test_folder_renamed_and_replaced_at_the_first_prompt(self):
         parent, work = folder(self)
