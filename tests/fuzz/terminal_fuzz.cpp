@@ -61,6 +61,9 @@ struct Model {
     bool widthKnown = true;   // every character since the last CR was ASCII or a substitute
     std::vector<unsigned char> sequence;
     unsigned int need = 0;
+    // A backspace where the column is not known may or may not end a UTF-8 sequence begun; what
+    // follows it is then not modelled, only checked for control bytes.
+    bool lost = false;
 
     void Show(long value)
     {
@@ -116,6 +119,9 @@ struct Model {
     }
     void Byte(unsigned char b)
     {
+        lost = lost || (b == '\b' && !widthKnown && need > 0);
+        if (lost)
+            return;
         if (need > 0 && (b & 0xC0) == 0x80) {
             Sequence(b);
             return;
@@ -297,18 +303,18 @@ bool IsControl(const std::vector<Event>& got, size_t i, char c)
 }
 
 // Whether the output's events are those of the model; the model's optional events may or may not
-// be there. From the end backwards: can[i][j] says whether got from i on is the model from j on.
-bool Matches(const std::vector<Event>& got, const std::vector<Event>& model)
+// be there, and past a point the model lost anything may follow. From the end backwards: can[i][j]
+// says whether got from i on is the model from j on.
+bool Matches(const std::vector<Event>& got, const Model& model)
 {
-    size_t n = got.size(), m = model.size();
+    size_t n = got.size(), m = model.events.size();
     std::vector<char> can((n + 1) * (m + 1), 0);
     auto at = [&](size_t i, size_t j) -> char& { return can[i * (m + 1) + j]; };
-    at(n, m) = 1;
-    for (size_t j = m + 1; j-- > 0;) {
+    for (size_t i = 0; i <= n; ++i)
+        at(i, m) = i == n || model.lost;
+    for (size_t j = m; j-- > 0;) {
         for (size_t i = n + 1; i-- > 0;) {
-            if (j == m)
-                continue;
-            const Event& e = model[j];
+            const Event& e = model.events[j];
             bool wrapHere = IsControl(got, i, '\r') && IsControl(got, i + 1, '\n');
             bool ok = false;
             switch (e.kind) {
@@ -417,7 +423,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ModelWrite(&model, modelled);
     model.Byte('\r');
     std::vector<Event> got = Parse(out, &terminal);
-    if (!Matches(got, model.events)) {
+    if (!Matches(got, model)) {
         std::fprintf(stderr, "the model (c: character, k: control, w: line end, ?: may come):\n");
         for (const Event& e : model.events)
             std::fprintf(stderr, "%c%lx/%x ", "ckw??"[e.kind], e.value, e.attr);
