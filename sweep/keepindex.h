@@ -1,5 +1,6 @@
 // The keep patterns of a run, indexed so that deciding an entry costs the same with one keep
-// pattern as with thousands: exact names in a hash table, wildcard patterns in short lists.
+// pattern as with thousands: every pattern in a hash table by its text, and wildcard patterns also
+// chained by the literal text a name must hold for them to match it.
 #pragma once
 #include "util/text.h"
 

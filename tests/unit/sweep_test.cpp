@@ -210,6 +210,17 @@ TEST_F(SweepTest, RootPassesOverTheVolumeLabel)
     EXPECT_EQ(fake::Remaining("C:\\"), (Names{"WORK", "MYDISK", "A.TXT"}));
 }
 
+// Wildcard patterns are found by the text a name holds at its start or after its first dot.
+using WildcardKeys = VornTest;
+
+TEST_F(WildcardKeys, EachFormOfPatternFindsTheNamesItMatches)
+{
+    for (const char* name : {"A.TXT", "B.DOC", "README", "NOTES.TXT.BAK", "AB.C", "XY", "TXT"})
+        fake::AddFile("C:\\WORK", name);
+    EXPECT_EQ(Run({"*.txt", "*.d?c", "r*", "?y"}), 0);
+    EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"A.TXT", "B.DOC", "README", "XY", "TXT"}));
+}
+
 struct KeepPathCase {
     const char* keep;
     Names remaining;
