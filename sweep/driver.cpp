@@ -86,15 +86,21 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 }
 
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
-// cannot leave everything to go. Exact names are looked up one by one; what is left is decided
-// in one pass over the directory.
+// cannot leave everything to go. The first few exact names are looked up one by one; what is
+// left is decided in one pass over the directory, which costs less than a look-up for each of
+// many names and never more than the sweep's own reading.
+constexpr unsigned int kDirectLookUps = 64;
+
 static void FindSparedEntries(unsigned int lastParam)
 {
     DirEntry entry;
-    for (unsigned int i = 1; i <= lastParam && UnsparedKeeps() > 0; ++i) {
+    unsigned int lookUps = 0;
+    for (unsigned int i = 1; i <= lastParam && lookUps < kDirectLookUps && UnsparedKeeps() > 0; ++i) {
         Text param = ArgText(i);
-        if (CharAt(param, 1) != '/' && !HasWildcards(param) && !HasSpared(i))
+        if (CharAt(param, 1) != '/' && !HasWildcards(param) && !HasSpared(i)) {
+            ++lookUps;
             MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
+        }
     }
     if (UnsparedKeeps() > 0)
         MarkSparedEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry);
@@ -174,7 +180,7 @@ static void Validate()
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
-    for (ParamIndex = 1; ParamIndex <= lastKeep; ++ParamIndex) {
+    for (ParamIndex = 1; ParamIndex <= lastKeep && UnsparedKeeps() > 0; ++ParamIndex) {
         Text param = ArgText(ParamIndex);
         if (CharAt(param, 1) == '/' || HasSpared(ParamIndex))
             continue;

@@ -19,11 +19,13 @@ namespace {
 
 const ULONG kDriveC = 3;
 
-// An open search: the directory stream, the name pattern as fnmatch takes it, the attributes.
+// An open search: the directory stream, the name pattern as fnmatch takes it, the attributes;
+// done when a name without wildcards was found at once and nothing more can match.
 struct Search {
     DIR* dir;
     std::string pattern;
     ULONG attributes;
+    bool done;
 };
 Search searches[16];
 const HDIR kFirstHandle = 2;   // 1 is HDIR_SYSTEM, which this stand-in does not offer
@@ -63,36 +65,62 @@ ULONG Attributes(const struct stat& st)
     return FILE_ARCHIVED | ((st.st_mode & S_IWUSR) == 0 ? FILE_READONLY : 0);
 }
 
+// The entry of this name in the search's directory into one FIL_STANDARD record, when it is
+// there and the search's attributes admit it.
+bool TakeEntry(const Search* search, const char* name, void* buffer, ULONG* count)
+{
+    const ULONG kMayHave = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
+    ULONG mustHave = search->attributes >> 8;
+    struct stat st;
+    if (fstatat(dirfd(search->dir), name, &st, AT_SYMLINK_NOFOLLOW) < 0)
+        return false;
+    ULONG attr = Attributes(st);
+    if ((attr & kMayHave & ~search->attributes) != 0 || (mustHave & ~attr) != 0)
+        return false;
+    // Dates, times and sizes are left 0: nothing here reads them.
+    FILEFINDBUF3 record = {};
+    record.attrFile = attr;
+    record.cchName = static_cast<UCHAR>(strlen(name));
+    memcpy(record.achName, name, record.cchName + 1u);
+    memcpy(buffer, &record, sizeof record);
+    *count = 1;
+    return true;
+}
+
 // The next entry of the search into one FIL_STANDARD record.
 APIRET NextEntry(Search* search, void* buffer, ULONG size, ULONG* count)
 {
     *count = 0;
     if (size < sizeof(FILEFINDBUF3))
         return ERROR_BUFFER_OVERFLOW;
-    const ULONG kMayHave = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
-    ULONG mustHave = search->attributes >> 8;
+    if (search->done)
+        return ERROR_NO_MORE_FILES;
     while (dirent* found = readdir(search->dir)) {
         const char* name = found->d_name;
         // A name with a backslash cannot be written in an OS/2 path: there, it does not exist.
-        if (strchr(name, '\\') != nullptr ||
-            fnmatch(search->pattern.c_str(), name, FNM_CASEFOLD) != 0)
-            continue;
-        struct stat st;
-        if (fstatat(dirfd(search->dir), name, &st, AT_SYMLINK_NOFOLLOW) < 0)
-            continue;
-        ULONG attr = Attributes(st);
-        if ((attr & kMayHave & ~search->attributes) != 0 || (mustHave & ~attr) != 0)
-            continue;
-        // Dates, times and sizes are left 0: nothing here reads them.
-        FILEFINDBUF3 record = {};
-        record.attrFile = attr;
-        record.cchName = static_cast<UCHAR>(strlen(name));
-        memcpy(record.achName, name, record.cchName + 1u);
-        memcpy(buffer, &record, sizeof record);
-        *count = 1;
-        return NO_ERROR;
+        if (strchr(name, '\\') == nullptr &&
+            fnmatch(search->pattern.c_str(), name, FNM_CASEFOLD) == 0 &&
+            TakeEntry(search, name, buffer, count))
+            return NO_ERROR;
     }
     return ERROR_NO_MORE_FILES;
+}
+
+// A name without wildcards in the very case the disk holds it is found without reading the
+// directory, as OS/2's file systems find a name in their directory index; in another case the
+// directory is read.
+APIRET FirstEntry(Search* search, const std::string& name, void* buffer, ULONG size, ULONG* count)
+{
+    bool plain = name.find_first_of("*?") == std::string::npos;
+    if (plain && size >= sizeof(FILEFINDBUF3) &&
+        name != "." && name != ".." && TakeEntry(search, name.c_str(), buffer, count)) {
+        search->done = true;
+        return NO_ERROR;
+    }
+    APIRET status = NextEntry(search, buffer, size, count);
+    // A name without wildcards that matches nothing is "not found", as on some OS/2 file systems;
+    // a wildcard search that matches nothing has "no more files".
+    return status == ERROR_NO_MORE_FILES && plain ? ERROR_FILE_NOT_FOUND : status;
 }
 
 Search* Find(HDIR handle)
@@ -147,11 +175,8 @@ APIRET DosFindFirst(const char* pszFileSpec, HDIR* phdir, ULONG flAttribute, voi
         return ERROR_PATH_NOT_FOUND;
     search->pattern = NamePattern(path.substr(split));
     search->attributes = flAttribute;
-    APIRET status = NextEntry(search, pfindbuf, cbBuf, pcFileNames);
-    // A name without wildcards that matches nothing is "not found", as on some OS/2 file systems;
-    // a wildcard search that matches nothing has "no more files".
-    if (status == ERROR_NO_MORE_FILES && path.find_first_of("*?", split) == std::string::npos)
-        status = ERROR_FILE_NOT_FOUND;
+    search->done = false;
+    APIRET status = FirstEntry(search, path.substr(split), pfindbuf, cbBuf, pcFileNames);
     if (status != NO_ERROR) {
         closedir(search->dir);   // a search that fails holds no handle
         search->dir = nullptr;
