@@ -198,26 +198,46 @@ TEST_F(ValidationTest, OneLookUpPerNameAndOnePassForPatterns)
     EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 4u);
 }
 
-// The fake host's index holds eight keep patterns; a repeated one, in any case or with a
-// directory part, is held once.
+// Past the first 64, exact names are checked in the one pass over the directory.
+TEST_F(ValidationTest, ManyNamesAreCheckedInOnePass)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 70; ++i) {
+        names.push_back("n" + std::to_string(i));
+        fake::AddFile("C:\\WORK", "N" + std::to_string(i));
+    }
+    EXPECT_EQ(Run(names), 0);
+    int lookUps = 0, passes = 0;
+    for (const std::string& call : H.calls) {
+        lookUps += call.rfind("FindFirst n", 0) == 0;
+        passes += call.rfind("FindFirst C:\\WORK\\*.*", 0) == 0;
+    }
+    EXPECT_EQ(lookUps, 64);
+    EXPECT_EQ(passes, 2);   // validation's and the sweep's
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 71u);   // the names and SUB
+}
+
+// The fake host's index holds 128 keep patterns; a repeated one, in any case or with a directory
+// part, is held once.
 TEST_F(ValidationTest, KeepPatternsBeyondTheIndexEndTheRun)
 {
+    const unsigned int most = kKeepIndexSize / 2;
     std::vector<std::string> keeps;
-    for (char c = '1'; c <= '9'; ++c) {
-        fake::AddFile("C:\\WORK", std::string("K") + c);
-        keeps.push_back(std::string("k") + c);
+    for (unsigned int i = 0; i <= most; ++i) {
+        fake::AddFile("C:\\WORK", "K" + std::to_string(i));
+        keeps.push_back("k" + std::to_string(i));
     }
     std::vector<std::string> args = {"a.txt", "A.TXT", ".\\a.txt", "/v"};
-    args.insert(args.end(), keeps.begin(), keeps.end() - 2);
+    args.insert(args.end(), keeps.begin(), keeps.end() - 2);   // most - 1 names and a.txt
     EXPECT_EQ(Run(args), 0);
-    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 9u);
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), most + 1);   // B.TXT and one K gone
 
     SetUp();
-    for (char c = '1'; c <= '9'; ++c)
-        fake::AddFile("C:\\WORK", std::string("K") + c);
+    for (unsigned int i = 0; i <= most; ++i)
+        fake::AddFile("C:\\WORK", "K" + std::to_string(i));
     EXPECT_EQ(Run(keeps), 0);
     EXPECT_EQ(Output(), "Warning: too many keep patterns!\r\n");
-    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 12u);
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), most + 4);
 }
 
 }  // namespace

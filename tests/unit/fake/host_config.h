@@ -22,6 +22,6 @@ constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
 // Small, so that a command line can fill the keep patterns' index.
-constexpr unsigned int kKeepIndexSize = 16;
+constexpr unsigned int kKeepIndexSize = 256;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
