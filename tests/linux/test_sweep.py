@@ -73,6 +73,9 @@ class Sweep(unittest.TestCase):
         self.assertEqual(sorted(lines[4:-3]), sorted(["file: %s - would be deleted." % n for n in names] +
                                                      ["file: readonly.txt - read-only, would stay."]))
         self.assertEqual(listing(work), before)
+        # The real run then deletes what the listing named, and nothing else.
+        self.assertEqual(run(self, ["a.txt"], work).status, 0)
+        self.assertEqual(before - listing(work), names)
 
     def test_empty_folder_but_the_kept_file(self):
         _, work = folder(self)
