@@ -331,7 +331,8 @@ def show_targets(rows):
     print("\nTargets (paired ratios of wall time: median [min-max] over the rounds)")
     for fs, what, measured, target, met in rows:
         verdict = "" if target.endswith("infx") else ("met" if met else "MISSED")
-        print("  %-6s %-52s %-20s %-28s %s" % (fs, what, measured, "" if not verdict else target, verdict))
+        line = "  %-6s %-56s %-20s %-28s %s" % (fs, what, measured, "" if not verdict else target, verdict)
+        print(line.rstrip())
 
 
 # --- the whole run ----------------------------------------------------------------------------
@@ -354,7 +355,7 @@ def machine(build):
     if os.path.exists(cache):
         with open(cache) as f:
             kind = next((line.split("=", 1)[1].strip() for line in f if line.startswith("CMAKE_BUILD_TYPE:")), "?")
-    return ("%s; %d processors, %s, %.0f GB, kernel %s; sources %s, build %s (%s)" %
+    return ("%s; %d processors, %s, %.0f GB, kernel %s; checkout at %s, build %s (%s)" %
             (datetime.datetime.now().strftime("%Y-%m-%d %H:%M"), os.cpu_count(), cpu, memory,
              os.uname().release, commit, build, kind))
 
