@@ -37,7 +37,7 @@ struct Key {
     unsigned int head;   // a wildcard number plus one; 0: a free key
 };
 
-Key keys[kKeepIndexSize];
+Key keys[kKeepIndexSize];   // emptied at the first wildcard pattern: a run of names never touches them
 unsigned char keyLengths[2][32];   // per place, a bit for each length of a key text
 unsigned int longestKey[2];
 unsigned int wildSlot[kKeepIndexSize / 2];
@@ -109,6 +109,9 @@ unsigned int AfterDot(const Text& lowerName)
 
 void ChainWildcard(const Text& lowerKeep, unsigned int slot)
 {
+    if (wildCount == 0)
+        for (unsigned int i = 0; i <= slotMask; ++i)
+            keys[i].head = 0;
     bool afterDot = lowerKeep.len >= 2 && lowerKeep.ch[0] == '*' && lowerKeep.ch[1] == '.';
     unsigned char place = afterDot ? kAfterDot : kAtStart;
     unsigned int from = afterDot ? 2 : 0;
@@ -172,10 +175,8 @@ void StartKeepIndex(unsigned int argCount)
     while (size < 2 * argCount && size < kKeepIndexSize)
         size *= 2;
     slotMask = size - 1;
-    for (unsigned int i = 0; i < size; ++i) {
+    for (unsigned int i = 0; i < size; ++i)
         slots[i].param = 0;
-        keys[i].head = 0;
-    }
     for (unsigned int place = kAtStart; place <= kAfterDot; ++place) {
         for (unsigned char& bits : keyLengths[place])
             bits = 0;
