@@ -41,7 +41,9 @@ void SetBackground(unsigned char colour);
 
 // The screen at the cursor. WriteChar moves the cursor right, wrapping after the last column;
 // CR, LF, BS and BEL act. WriteText and EndLine show their output before they return; after a
-// run of WriteChar calls, FlushScreen does.
+// run of WriteChar calls, FlushScreen does. A host may hold back output that comes close behind
+// other output, so that a fast run of lines goes out in large writes; it shows all of it before
+// it waits for a key and when the program ends.
 unsigned int CursorColumn();
 void WriteChar(unsigned char ch);
 void WriteText(Text s);
