@@ -12,7 +12,7 @@ case "${1:-test}" in
     needs=("${build[@]}" python3=python3 tmux=tmux zsh=zsh dosbox=dosbox mcopy=mtools
       /usr/include/gtest/gtest.h=libgtest-dev
       # The libFuzzer targets and the sanitizer build.
-      clang++-14=clang-14
+      clang++=clang
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
       # cpack's Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back.
       dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg) ;;

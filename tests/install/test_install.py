@@ -157,7 +157,7 @@ class SetUpScript(unittest.TestCase):
         script = os.path.join(SOURCE, "tools/install-deps.sh")
         # The test set's files are looked for where the machine has them, so only its commands are known.
         for which, missing in [("build", {"g++", "make"}),
-                               ("test", {"g++", "make", "python3", "tmux", "zsh", "dosbox", "mcopy", "clang++-14",
+                               ("test", {"g++", "make", "python3", "tmux", "zsh", "dosbox", "mcopy", "clang++",
                                          "dpkg-shlibdeps", "dpkg-deb"})]:
             run = subprocess.run([shutil.which("bash"), script, which], env={"PATH": tools},
                                  capture_output=True, text=True)
