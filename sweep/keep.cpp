@@ -79,14 +79,3 @@ Text BareName(const Text& pattern)
     name.len = static_cast<unsigned char>(name.len - (pattern.len - TrimmedLength(pattern)));
     return name;
 }
-
-bool Spares(const Text& keep, const Text& lowerName)
-{
-    Text lowerKeep = LowerStr(keep);
-    bool spared = false;
-    if (HasWildcards(keep) && WildMatch(lowerKeep, lowerName))
-        spared = true;
-    if (SameText(lowerName, lowerKeep))
-        spared = true;
-    return spared;
-}

@@ -10,6 +10,3 @@ bool WildMatch(const Text& pattern, const Text& name);
 // neither: "figures/" is the bare name figures.
 unsigned int DirPartLength(const Text& pattern);
 Text BareName(const Text& pattern);
-
-// Whether a keep pattern (a bare name, as typed) spares an entry with the lower-cased name.
-bool Spares(const Text& keep, const Text& lowerName);

@@ -1,5 +1,5 @@
-// Fuzz target: the keep matcher, the wildcard test, the keep test, the split of a keep pattern
-// into its directory part and bare name, and the keep index, each against the rules of rules.h.
+// Fuzz target: the keep matcher, the wildcard test, the split of a keep pattern into its directory
+// part and bare name, and the keep index, which is the keep test, each against the rules of rules.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +30,6 @@ void CheckPair(const std::string& pattern, const std::string& name)
         Differs("WildMatch", pattern, name, match);
     if (fake::Str(p) != pattern || fake::Str(n) != name)
         Differs("WildMatch changed its arguments", pattern, name, match);
-    std::string lowerName = RuleLower(name);
-    bool spares = Spares(p, fake::ToText(lowerName));
-    if (spares != RuleSpares(pattern, lowerName))
-        Differs("Spares", pattern, lowerName, spares);
 }
 
 void CheckPattern(const std::string& pattern)

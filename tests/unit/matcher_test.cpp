@@ -5,6 +5,7 @@
 
 #include "fake/fake_host.h"
 #include "sweep/keep.h"
+#include "sweep/keepindex.h"
 
 using fake::ToText;
 
@@ -157,8 +158,9 @@ TEST(HasWildcards, LooksForBothCharactersEverywhere)
         EXPECT_EQ(HasWildcards(ToText(c.text)), c.result) << c.text;
 }
 
-// The keep test for one keep pattern (as typed) and one lower-cased entry name.
-TEST(Spares, WildcardAndExactNameClauses)
+// The keep test for one keep pattern (as typed) and one lower-cased entry name, through the
+// keep patterns' index.
+TEST(KeepTest, WildcardAndExactNameClauses)
 {
     struct {
         const char* keep;
@@ -175,8 +177,13 @@ TEST(Spares, WildcardAndExactNameClauses)
         {"\xC4.TXT", "\xC4.txt", true},      // only A to Z are lowered
         {"\xC4.TXT", "\xE4.txt", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Spares(ToText(c.keep), ToText(c.name)), c.spared) << c.keep << " / " << c.name;
+    for (const auto& c : cases) {
+        fake::Reset();
+        fake::H.args = {c.keep};
+        StartKeepIndex(1);
+        ASSERT_TRUE(IndexKeep(1));
+        EXPECT_EQ(IndexSpares(ToText(c.name)), c.spared) << c.keep << " / " << c.name;
+    }
 }
 
 }  // namespace
