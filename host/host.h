@@ -1,6 +1,6 @@
 // The operations the program needs of its platform. Each build links exactly one variant.
 #pragma once
-#include "util/text.h"
+#include "text/text.h"
 
 // The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch,
 // kSearchMask, kPathSeparator, kHasDrives, kSelfNames and kSelfNameCount; kLongOptions (whether

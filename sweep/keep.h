@@ -1,6 +1,6 @@
 // Keep patterns: the program's own wildcard rules and the keep test of the sweep.
 #pragma once
-#include "util/text.h"
+#include "text/text.h"
 
 bool HasWildcards(const Text& t);
 bool WildMatch(const Text& pattern, const Text& name);

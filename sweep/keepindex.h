@@ -2,7 +2,7 @@
 // pattern as with thousands: every pattern in a hash table by its text, and wildcard patterns also
 // chained by the literal text a name must hold for them to match it.
 #pragma once
-#include "util/text.h"
+#include "text/text.h"
 
 // Empties the index, sized for a command line of argCount parameters.
 void StartKeepIndex(unsigned int argCount);

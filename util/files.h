@@ -1,6 +1,6 @@
 // File routines: existence, deletion and the current directory.
 #pragma once
-#include "util/text.h"
+#include "text/text.h"
 
 // "." and "..": the directory itself and its parent, never an entry of it.
 bool IsDotEntry(const Text& name);

@@ -1,6 +1,6 @@
 // Output with colour codes: '|' and the two characters after it set the colours.
 #pragma once
-#include "util/text.h"
+#include "text/text.h"
 
 // The value of a colour code's text (up to two characters); 0 when it is not a number.
 int CodeValue(const Text& code);

@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "util/text.h"
+#include "text/text.h"
 
 Text AddBackslash(const Text& t);
 Text StripBackslash(Text t);

@@ -2,7 +2,7 @@
 // double quotes, found once and then read from a table.
 #pragma once
 #include "host/os2/os2calls.h"
-#include "util/text.h"
+#include "text/text.h"
 
 // A parameter takes at least a character and a separator, so the table holds every parameter of
 // the longest command line the system starts a program with.

@@ -1,6 +1,6 @@
 // Types and constants of the Linux host.
 #pragma once
-#include "util/text.h"
+#include "text/text.h"
 
 typedef int ClockField;
 typedef int ElapsedField;

@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "util/text.h"
+#include "text/text.h"
 
 typedef int32_t ClockField;
 typedef int32_t ElapsedField;

@@ -1,5 +1,5 @@
 // Bounded text: construction, joins and comparison.
-#include "util/text.h"
+#include "text/text.h"
 
 Text MakeText(const char* s)
 {
