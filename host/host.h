@@ -69,17 +69,29 @@ void FindClose(DirEntry* entry);
 // last separator) leads to the run's directory, whose path with a trailing separator is curDir.
 bool IsRunDirectory(const Text& dir, const Text& curDir);
 
-// Deletes a file of the run's directory, never a directory or a read-only entry; 0 on success.
-unsigned int EraseFile(const Text& name);
+// How a file of the run's directory is to go, and whether anybody waits for the outcome.
+enum DisposalWay : unsigned char { kDelete };
+enum DisposalWait : unsigned char {
+    kAwait,      // done before the call returns; the outcome tells what became of the file
+    kMayQueue,   // nobody waits: the host may do it at once or hand it on (a quiet run)
+};
+// What became of a file.
+enum Outcome : unsigned char { kDisposed, kQueued, kStayed };
 
-// Erasing whose outcome nobody waits for: a host may erase at once or hand the name on.
-// FinishErasing returns when every erase queued so far is done.
-void QueueErase(const Text& name);
-void FinishErasing();
+// Never a directory or a read-only entry, judged just before the act (after the last output or
+// key wait); a file link goes as a link. A host that cannot queue does a kMayQueue disposal at
+// once and answers kDisposed or kStayed.
+Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait);
+// Returns when every disposal queued so far is done: how many of them left their file in place.
+unsigned int FinishDisposing();
 
 // The current directory of a drive (0: the current one): drive, ':', separator and the path,
 // with a trailing separator only at the root. Hosts without drives give the path alone.
 Text GetCurDir(unsigned char drive);
+// The sweep searches the run's directory as its path, a separator and "*.*", in one text: the
+// room that takes beyond the path. A host gives a path without that room as ".", which names the
+// same directory and is never cut.
+constexpr unsigned int kSearchAllRoom = 4;
 
 ClockReading ReadClock();
 

@@ -244,20 +244,17 @@ static void ActOnEntry()
         if (!Confirmed)
             return;
     }
-    // With nothing shown per entry, the order of the erases is not seen, and the host may run
+    // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
-    if (!PromptMode && !VerboseMode) {
-        QueueErase(SearchEntry.name);
-        return;
-    }
-    bool deleted = DeleteFile(SearchEntry.name);
+    DisposalWait wait = PromptMode || VerboseMode ? kAwait : kMayQueue;
+    Outcome outcome = DisposeFile(SearchEntry.name, kDelete, wait);
     if (VerboseMode)
-        Report(deleted ? " |07- deleted." : " |12- not deleted.|07");
+        Report(outcome == kDisposed ? " |07- deleted." : " |12- not deleted.|07");
 }
 
 static void Sweep()
 {
-    // Only a listing shows the read-only bit; the erase judges it for itself.
+    // Only a listing shows the read-only bit; the disposal judges it for itself.
     unsigned char mask = ListMode ? kSearchMask : kSearchMask & ~kReadOnly;
     unsigned int status = SearchRunDirectory(mask, &SearchEntry);
     while (status == 0) {
@@ -267,7 +264,7 @@ static void Sweep()
         status = FindNext(&SearchEntry);
     }
     FindClose(&SearchEntry);
-    FinishErasing();
+    FinishDisposing();
 }
 
 [[noreturn]] static void Closing()

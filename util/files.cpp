@@ -1,4 +1,4 @@
-// File routines over the host's search, erase and current-directory operations.
+// File routines over the host's search and current-directory operations.
 #include "util/files.h"
 
 #include "host/host.h"
@@ -17,11 +17,6 @@ bool FileExists(const Text& name)
         status = FindNext(&entry);
     FindClose(&entry);
     return status == 0 && name.len > 0;
-}
-
-bool DeleteFile(const Text& name)
-{
-    return EraseFile(name) == 0;
 }
 
 Text CurrentDir(unsigned char drive, bool withBackslash)

@@ -1,4 +1,4 @@
-// File routines: existence, deletion and the current directory.
+// File routines: existence and the current directory.
 #pragma once
 #include "text/text.h"
 
@@ -7,5 +7,4 @@ bool IsDotEntry(const Text& name);
 
 // Whether a search for the name finds an entry other than "." and "..".
 bool FileExists(const Text& name);
-bool DeleteFile(const Text& name);
 Text CurrentDir(unsigned char drive, bool withBackslash);

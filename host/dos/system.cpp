@@ -3,7 +3,6 @@
 #include "host/dos/bios.h"
 #include "host/dos/console.h"
 #include "host/dos/vectors.h"
-#include "host/common.h"
 #include "host/host.h"
 #include "sweep/driver.h"
 
@@ -16,7 +15,6 @@ extern "C" const unsigned char CommandTail[128];
 namespace {
 // DOS's error codes that the host gives meaning to.
 constexpr unsigned int kFileNotFound = 2;
-constexpr unsigned int kAccessDenied = 5;
 
 // Word number wanted (from 1) of the command tail, and in count the number of words. The
 // characters 0x00 to 0x20 separate words; quotes are characters like any other.
@@ -113,20 +111,24 @@ void FindClose(DirEntry*)
 {
 }
 
-// The attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses.
-unsigned int EraseFile(const Text& name)
+// Deletion on the one thread DOS runs: a disposal nobody waits for is done at once too. The
+// attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses.
+Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait)
 {
     DosName dos = ToDos(name);
     Registers r{};
     r.ax = 0x4300;
     r.dx = Offset(dos.text);
-    if (Interrupt<0x21>(r))
-        return r.ax;
-    if (r.cx & (kReadOnly | kDirectory))
-        return kAccessDenied;
+    if (Interrupt<0x21>(r) || (r.cx & (kReadOnly | kDirectory)))
+        return kStayed;
     r.ax = 0x4100;
     r.dx = Offset(dos.text);
-    return Interrupt<0x21>(r) ? r.ax : 0;
+    return Interrupt<0x21>(r) ? kStayed : kDisposed;
+}
+
+unsigned int FinishDisposing()
+{
+    return 0;   // nothing was queued
 }
 
 Text GetCurDir(unsigned char drive)

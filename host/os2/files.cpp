@@ -1,5 +1,4 @@
 // The OS/2 host's directory search, deletion and current directory.
-#include "host/common.h"
 #include "host/host.h"
 #include "host/os2/os2calls.h"
 
@@ -60,11 +59,18 @@ void FindClose(DirEntry* entry)
     entry->search.handle = HDIR_CREATE;
 }
 
-unsigned int EraseFile(const Text& name)
+// The system refuses read-only files and directories itself. The host runs on one thread, so a
+// disposal nobody waits for is done at once too.
+Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait)
 {
     char file[256];
     SystemName(name, file);
-    return DosDelete(file);
+    return DosDelete(file) == NO_ERROR ? kDisposed : kStayed;
+}
+
+unsigned int FinishDisposing()
+{
+    return 0;   // nothing was queued
 }
 
 Text GetCurDir(unsigned char drive)
@@ -82,7 +88,7 @@ Text GetCurDir(unsigned char drive)
     // too long for that, or one the system did not give, is never cut or guessed: "." names the
     // same directory (the run asks only for the current drive's), and then only relative
     // directory parts of keep patterns lead to it.
-    if (!given || 3 + length + 4 > 255)
+    if (!given || 3 + length + kSearchAllRoom > 255)
         return MakeText(".");
     Text dir = MakeText("?:\\");
     dir.ch[0] = static_cast<unsigned char>('A' + disk - 1);

@@ -1,6 +1,22 @@
-// What the Linux host's files module offers the rest of the host.
+// What the Linux host's file operations share: the run's directory they all act on (rundir.cpp),
+// and the deletion that the disposal and its erasers do (dispose.cpp).
 #pragma once
+#include "text/text.h"
 
-// Opens the current directory as the run's directory, which every later search and erase acts
+// Opens the current directory as the run's directory, which every later search and disposal acts
 // on, and keeps its path for GetCurDir. Called once at start-up, before anything else.
 void HoldRunDirectory();
+
+// The run's directory held open, or -1; then RunDirError is the errno of why it could not be.
+extern int RunDir;
+extern int RunDirError;
+
+// Whether a search's directory part is the held directory: none, or the run's path as given.
+bool IsRunPath(const Text& dirPart);
+
+// The text as a path for the system; false when it holds a NUL, which would cut it short.
+bool ToPath(const Text& t, char (&path)[256]);
+
+// Deletes a bare name of the held directory unless it is a directory or read-only, judged by the
+// mode read now, after whatever output or wait came since the search; 0 or the errno of why not.
+unsigned int EraseInRunDir(const char* name);

@@ -6,8 +6,8 @@ typedef int ClockField;
 typedef int ElapsedField;
 
 // The open directory stream of a search (a DIR*, kept opaque so this header needs no libc; none
-// after a direct look-up of one name), the name part of its pattern, which FindNext matches
-// against each further entry, and the search's mask.
+// after a direct look-up of one name), the name part of its pattern in lower case, which FindNext
+// matches against each further entry, and the search's mask.
 struct HostSearch {
     void* dir;
     Text namePattern;

@@ -1,4 +1,4 @@
-// The Linux host's directory search, deletion and current directory, run against the real file system.
+// The Linux host's directory search, disposal and current directory, run against the real file system.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -228,7 +228,7 @@ TEST_F(HostFiles, WildcardRules)
     }
 }
 
-TEST_F(HostFiles, EraseFileRemovesFilesAndLinksOnly)
+TEST_F(HostFiles, DisposalDeletesFilesAndLinksOnly)
 {
     File("file");
     File(".hidden");
@@ -261,7 +261,7 @@ TEST_F(HostFiles, EraseFileRemovesFilesAndLinksOnly)
     };
     for (const auto& c : cases) {
         bool existed = Exists(c.name);
-        EXPECT_EQ(EraseFile(Txt(c.name)) == 0, c.erased) << c.name;
+        EXPECT_EQ(DisposeFile(Txt(c.name), kDelete, kAwait), c.erased ? kDisposed : kStayed) << c.name;
         EXPECT_EQ(Exists(c.name), existed && !c.erased) << c.name;
     }
     // What the links pointed to, and what the folders held, is still there.
@@ -269,9 +269,9 @@ TEST_F(HostFiles, EraseFileRemovesFilesAndLinksOnly)
         EXPECT_TRUE(Exists(kept)) << kept;
 }
 
-// The erase judges the entry as it is when it comes, not as the search saw it: a prompt or a
+// The disposal judges the entry as it is when it comes, not as the search saw it: a prompt or a
 // blocked write may lie between the two.
-TEST_F(HostFiles, EraseJudgesTheEntryAsItIsNow)
+TEST_F(HostFiles, DisposalJudgesTheEntryAsItIsNow)
 {
     File("late");
     File("freed", 0444);
@@ -292,7 +292,7 @@ TEST_F(HostFiles, EraseJudgesTheEntryAsItIsNow)
         FindClose(&entry);
         EXPECT_EQ(entry.attr, c.attrAtSearch) << c.name;
         c.change(c.name);
-        EXPECT_EQ(EraseFile(entry.name) == 0, c.erased) << c.name;
+        EXPECT_EQ(DisposeFile(entry.name, kDelete, kAwait), c.erased ? kDisposed : kStayed) << c.name;
         EXPECT_EQ(Exists(c.name), !c.erased) << c.name;
     }
 }
@@ -323,10 +323,11 @@ std::vector<std::string> OtherThreads()
     return tasks;
 }
 
-// Queued erases run on min(4, processors) workers, none with one processor; after FinishErasing
-// every file is gone, and what the erase refuses is still there. More names than the queue holds
-// make the producer wait for room.
-TEST_F(HostFiles, QueuedErases)
+// Queued deletions run on min(4, processors) workers, none with one processor, where each is done
+// at once; after FinishDisposing every file is gone, what the deletion refuses is still there,
+// and each refusal is told once, by the call or by FinishDisposing. More names than the queue
+// holds make the producer wait for room.
+TEST_F(HostFiles, QueuedDeletions)
 {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -350,10 +351,15 @@ TEST_F(HostFiles, QueuedErases)
             erased.push_back("f" + std::to_string(i));
             File(erased.back());
         }
+        const Outcome handedOn = count == 1 ? kDisposed : kQueued;
         for (const auto& name : erased)
-            QueueErase(Txt(name));
-        for (const char* refused : {"readonly", "dir", "missing", "dir/x"})
-            QueueErase(Txt(refused));
+            EXPECT_EQ(DisposeFile(Txt(name), kDelete, kMayQueue), handedOn) << name;
+        unsigned int stayed = 0;
+        for (const char* refused : {"readonly", "dir", "missing", "dir/x"}) {
+            Outcome outcome = DisposeFile(Txt(refused), kDelete, kMayQueue);
+            EXPECT_NE(outcome, kDisposed) << refused;
+            stayed += outcome == kStayed;
+        }
 
         const std::vector<std::string> workers = OtherThreads();
         EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";
@@ -363,7 +369,7 @@ TEST_F(HostFiles, QueuedErases)
         for (const auto& task : workers)
             EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
 
-        FinishErasing();
+        EXPECT_EQ(stayed + FinishDisposing(), 4u) << count << " processors";
         EXPECT_TRUE(OtherThreads().empty());
         EXPECT_EQ(NamesOf(Search("*.*")), Names({"keep", "readonly", "dir"})) << count << " processors";
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
@@ -388,7 +394,7 @@ TEST_F(HostFiles, EntriesErasedWhileTheSearchIsOpen)
     for (unsigned status = FindFirst(Txt(dir + "/*.*"), kSearchMask, &entry); status == 0;
          status = FindNext(&entry)) {
         EXPECT_TRUE(seen.insert(Str(entry.name)).second);
-        EXPECT_EQ(EraseFile(entry.name), 0u);
+        EXPECT_EQ(DisposeFile(entry.name, kDelete, kAwait), kDisposed);
     }
     FindClose(&entry);
     EXPECT_EQ(seen, made);
@@ -451,10 +457,10 @@ TEST_F(HostFiles, OneDirectoryForTheWholeRun)
     EXPECT_FALSE(IsRunDirectory(Txt("elsewhere/"), Txt(start + "/")));
     EXPECT_EQ(NamesOf(Search("*.*")), Names({"x", "y", "elsewhere"}));
     EXPECT_EQ(NamesOf(Search("z")), Names());
-    EXPECT_EQ(EraseFile(Txt("x")), 0u);
-    EXPECT_NE(EraseFile(Txt("z")), 0u);
-    QueueErase(Txt("y"));
-    FinishErasing();
+    EXPECT_EQ(DisposeFile(Txt("x"), kDelete, kAwait), kDisposed);
+    EXPECT_EQ(DisposeFile(Txt("z"), kDelete, kAwait), kStayed);
+    EXPECT_NE(DisposeFile(Txt("y"), kDelete, kMayQueue), kStayed);
+    EXPECT_EQ(FinishDisposing(), 0u);
     EXPECT_TRUE(Exists("x"));
     EXPECT_TRUE(Exists("z"));
     EXPECT_FALSE(Exists("../x"));

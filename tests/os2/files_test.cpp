@@ -1,4 +1,4 @@
-// The OS/2 host's search, erase and current directory over the stand-in, in a folder the test
+// The OS/2 host's search, disposal and current directory over the stand-in, in a folder the test
 // makes: the statuses the core is given, and the directory it is told to search.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -73,15 +73,17 @@ TEST_F(Os2Files, SearchStatuses)
     FindClose(&entry);
 }
 
-TEST_F(Os2Files, EraseRefusesReadOnlyFilesAndDirectoriesAndQueuedErasesRunAtOnce)
+TEST_F(Os2Files, DisposalRefusesReadOnlyFilesAndDirectoriesAndQueuedOnesRunAtOnce)
 {
     fs::create_directory(dir / "sub");
-    EXPECT_NE(EraseFile(MakeText("ro.txt")), 0u);
-    EXPECT_NE(EraseFile(MakeText("sub")), 0u);
-    QueueErase(MakeText("a.txt"));
-    EXPECT_FALSE(fs::exists(dir / "a.txt"));   // at once, before FinishErasing
-    FinishErasing();
+    EXPECT_EQ(DisposeFile(MakeText("ro.txt"), kDelete, kAwait), kStayed);
+    EXPECT_EQ(DisposeFile(MakeText("sub"), kDelete, kAwait), kStayed);
+    EXPECT_EQ(DisposeFile(MakeText("missing.txt"), kDelete, kMayQueue), kStayed);
+    EXPECT_EQ(DisposeFile(MakeText("a.txt"), kDelete, kMayQueue), kDisposed);
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));   // at once, before FinishDisposing
+    EXPECT_EQ(FinishDisposing(), 0u);
     EXPECT_TRUE(fs::exists(dir / "ro.txt"));
+    EXPECT_TRUE(fs::exists(dir / "sub"));
 }
 
 // The run searches its directory as the path and "\*.*" in 255 characters; a longer path is

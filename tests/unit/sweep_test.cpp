@@ -36,23 +36,23 @@ protected:
     }
 };
 
-TEST_F(SweepTest, QuietSweepQueuesEachErasureAndWaitsForThemAll)
+TEST_F(SweepTest, QuietSweepQueuesEachDeletionAndWaitsForThemAll)
 {
     EXPECT_EQ(Run({"a.txt"}), 0);
-    // Without the read-only bit in the mask: the erase judges read-only for itself.
+    // Without the read-only bit in the mask: the disposal judges read-only for itself.
     EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: A.TXT",
-                                   "FindNext: B.TXT", "QueueErase B.TXT",
+                                   "FindNext: B.TXT", "DisposeFile B.TXT, may queue",
                                    "FindNext: Vorn.Exe",
-                                   "FindNext: HIDDEN.DAT", "QueueErase HIDDEN.DAT",
-                                   "FindNext: SYSTEM.DAT", "QueueErase SYSTEM.DAT",
-                                   "FindNext: LOCKED.DAT", "QueueErase LOCKED.DAT",
+                                   "FindNext: HIDDEN.DAT", "DisposeFile HIDDEN.DAT, may queue",
+                                   "FindNext: SYSTEM.DAT", "DisposeFile SYSTEM.DAT, may queue",
+                                   "FindNext: LOCKED.DAT", "DisposeFile LOCKED.DAT, may queue",
                                    "FindNext: SUB",
-                                   "FindNext: ODD", "QueueErase ODD",
-                                   "FindNext: RODIR", "QueueErase RODIR",
-                                   "FindNext: none", "FindClose", "FinishErasing",
-                                   "EraseFile B.TXT", "EraseFile HIDDEN.DAT",
-                                   "EraseFile SYSTEM.DAT", "EraseFile LOCKED.DAT: refused",
-                                   "EraseFile ODD: refused", "EraseFile RODIR: refused",
+                                   "FindNext: ODD", "DisposeFile ODD, may queue",
+                                   "FindNext: RODIR", "DisposeFile RODIR, may queue",
+                                   "FindNext: none", "FindClose", "FinishDisposing",
+                                   "Delete B.TXT", "Delete HIDDEN.DAT",
+                                   "Delete SYSTEM.DAT", "Delete LOCKED.DAT: refused",
+                                   "Delete ODD: refused", "Delete RODIR: refused",
                                    "ReadClock"}));
     EXPECT_EQ(Output(), "<erase B.TXT><erase HIDDEN.DAT><erase SYSTEM.DAT>"
                         "<erase LOCKED.DAT refused><erase ODD refused><erase RODIR refused>" +
@@ -157,7 +157,7 @@ TEST_F(SweepTest, SearchThatFindsNothingGoesStraightToTheClosing)
     H.failedSearchStatus = kNoMoreFiles;
     EXPECT_EQ(Run({"/p", "a.txt"}), 0);
     EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: fails", "FindClose",
-                                   "FinishErasing", "ReadClock"}));
+                                   "FinishDisposing", "ReadClock"}));
     EXPECT_EQ(Output(), kClosing);
     EXPECT_TRUE(H.cursorAtKey.empty());
 }

@@ -131,15 +131,16 @@ TEST_F(FileRoutinesTest, EmptyNameNeverExists)
     EXPECT_EQ(H.openSearches, 0);
 }
 
-TEST_F(FileRoutinesTest, DeleteFileRemovesFilesOnly)
+TEST_F(FileRoutinesTest, AwaitedDeletionRemovesFilesOnly)
 {
-    EXPECT_FALSE(DeleteFile(ToText("sub")));
-    EXPECT_FALSE(DeleteFile(ToText("odd")));
-    EXPECT_FALSE(DeleteFile(ToText("ro.txt")));
-    EXPECT_FALSE(DeleteFile(ToText("missing.txt")));
+    auto outcome = [](const char* name) { return DisposeFile(ToText(name), kDelete, kAwait); };
+    EXPECT_EQ(outcome("sub"), kStayed);
+    EXPECT_EQ(outcome("odd"), kStayed);
+    EXPECT_EQ(outcome("ro.txt"), kStayed);
+    EXPECT_EQ(outcome("missing.txt"), kStayed);
     // A failure leaves nothing behind: later deletions go on.
-    EXPECT_TRUE(DeleteFile(ToText("a.txt")));
-    EXPECT_TRUE(DeleteFile(ToText("HID.TXT")));
+    EXPECT_EQ(outcome("a.txt"), kDisposed);
+    EXPECT_EQ(outcome("HID.TXT"), kDisposed);
     EXPECT_EQ(fake::Remaining("C:\\WORK"),
               (std::vector<std::string>{"RO.TXT", "SYS.TXT", "SUB", "ODD"}));
     EXPECT_EQ(H.transcript, "<erase sub refused><erase odd refused><erase ro.txt refused>"

@@ -352,43 +352,45 @@ void FindClose(DirEntry* entry)
     }
 }
 
-unsigned int EraseFile(const Text& name)
+// Deletes a file of the fake file system: "Delete NAME" in the calls, "<erase NAME>" in the
+// transcript, each with the refusal if there is one.
+static bool Delete(const std::string& name)
 {
     std::string last;
-    int dir = Resolve(Str(name), &last);
-    unsigned int status = 2;   // file not found
+    int dir = Resolve(name, &last);
+    bool deleted = false;
     if (dir >= 0)
         for (Entry& e : H.dirs[static_cast<size_t>(dir)].entries)
             if (!e.erased && Upper(e.name) == Upper(last)) {
-                // Directories, volume labels and read-only files are refused: access denied.
-                status = e.attr & (kReadOnly | kVolumeLabel | kDirectory) ? 5 : 0;
-                e.erased = status == 0;
+                // Directories, volume labels and read-only files are refused.
+                deleted = (e.attr & (kReadOnly | kVolumeLabel | kDirectory)) == 0;
+                e.erased = deleted;
                 break;
             }
-    H.calls.push_back("EraseFile " + Str(name) + (status == 0 ? "" : ": refused"));
-    H.transcript += "<erase " + Str(name) + (status == 0 ? ">" : " refused>");
-    return status;
+    H.calls.push_back("Delete " + name + (deleted ? "" : ": refused"));
+    H.transcript += "<erase " + name + (deleted ? ">" : " refused>");
+    return deleted;
 }
 
-bool IsRunDirectory(const Text& dir, const Text& curDir)
+// Disposals nobody waits for are done at FinishDisposing, as late as a host may do them.
+Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
 {
-    H.calls.push_back("IsRunDirectory " + Str(dir));
-    return SameDirByName(dir, curDir);
+    H.calls.push_back("DisposeFile " + Str(name) + (wait == kMayQueue ? ", may queue" : ""));
+    if (wait == kMayQueue) {
+        H.queued.push_back(Str(name));
+        return kQueued;
+    }
+    return Delete(Str(name)) ? kDisposed : kStayed;
 }
 
-// Queued erases are done at FinishErasing, as late as a host may do them.
-void QueueErase(const Text& name)
+unsigned int FinishDisposing()
 {
-    H.calls.push_back("QueueErase " + Str(name));
-    H.queued.push_back(Str(name));
-}
-
-void FinishErasing()
-{
-    H.calls.push_back("FinishErasing");
+    H.calls.push_back("FinishDisposing");
+    unsigned int stayed = 0;
     for (const std::string& name : H.queued)
-        EraseFile(ToText(name));
+        stayed += !Delete(name);
     H.queued.clear();
+    return stayed;
 }
 
 Text GetCurDir(unsigned char drive)

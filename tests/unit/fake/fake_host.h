@@ -49,14 +49,14 @@ struct Host {
     bool keyReadUnflushed = false;    // ReadKey came while output was held back
     std::vector<std::pair<int, int>> cursorAtKey;   // row from 0, column from 1
     // Every character written, with "<key K>" for each key read and "<erase NAME>" (or
-    // "<erase NAME refused>") for each EraseFile, queued ones when they are done.
+    // "<erase NAME refused>") for each deletion, queued ones when they are done.
     std::string transcript;
-    // ReadClock, GetCurDir and the search and erase calls, in order.
+    // ReadClock, GetCurDir, the search and disposal calls and each deletion, in order.
     std::vector<std::string> calls;
     int openSearches = 0;
     int findFirstsThatWork = -1;      // -1: every one; else the later ones fail
     unsigned int failedSearchStatus = 6;   // what a failing one gives: 6, an invalid handle
-    std::vector<std::string> queued;  // erases queued and not yet done
+    std::vector<std::string> queued;  // disposals queued and not yet done
     bool emptyPatternFinds = false;   // a search for an empty name finds every entry
     int status = kReturned;
     jmp_buf* exit = nullptr;

@@ -1,0 +1,117 @@
+// The quiet sweep's erasers: worker threads fed through a ring of name slots in fixed storage.
+// The producer sleeps while the ring is full until it is half empty again, and workers take
+// several names at a time, so that waking each other stays rare.
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <string.h>
+
+#include "host/posix/erasers.h"
+#include "host/posix/files.h"
+
+namespace {
+
+constexpr unsigned int kMostWorkers = 4;
+constexpr unsigned int kSlots = 1024;
+constexpr unsigned int kTakenAtOnce = 16;
+
+struct Erasers {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t work = PTHREAD_COND_INITIALIZER;
+    pthread_cond_t room = PTHREAD_COND_INITIALIZER;
+    char slots[kSlots][256];
+    unsigned int queued = 0, taken = 0;   // counts that wrap; queued - taken names wait
+    unsigned int idle = 0;                // workers waiting for work
+    unsigned int stayed = 0;              // names whose deletion was refused
+    bool producerWaits = false;
+    bool closing = false;
+    bool decided = false;                 // whether the workers of this sweep are started
+    unsigned int count = 0;
+    pthread_t threads[kMostWorkers];
+};
+Erasers erasers;
+
+void* EraseWhatComes(void*)
+{
+    char names[kTakenAtOnce][256];
+    pthread_mutex_lock(&erasers.lock);
+    for (;;) {
+        while (erasers.queued == erasers.taken && !erasers.closing) {
+            ++erasers.idle;
+            pthread_cond_wait(&erasers.work, &erasers.lock);
+            --erasers.idle;
+        }
+        if (erasers.queued == erasers.taken)
+            break;
+        unsigned int n = 0;
+        while (n < kTakenAtOnce && erasers.queued != erasers.taken)
+            strcpy(names[n++], erasers.slots[erasers.taken++ % kSlots]);
+        if (erasers.producerWaits && erasers.queued - erasers.taken <= kSlots / 2) {
+            erasers.producerWaits = false;
+            pthread_cond_signal(&erasers.room);
+        }
+        pthread_mutex_unlock(&erasers.lock);
+        unsigned int stayed = 0;
+        for (unsigned int i = 0; i < n; ++i)
+            stayed += EraseInRunDir(names[i]) != 0;
+        pthread_mutex_lock(&erasers.lock);
+        erasers.stayed += stayed;
+    }
+    pthread_mutex_unlock(&erasers.lock);
+    return nullptr;
+}
+
+// One worker per processor the process may run on, up to four; none with one processor, where
+// the caller deletes at once. Workers block every signal, so that handlers run on the main thread.
+void StartErasers()
+{
+    erasers.decided = true;
+    cpu_set_t cpus;
+    unsigned int wanted = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned int>(CPU_COUNT(&cpus)) : 1;
+    if (wanted > kMostWorkers)
+        wanted = kMostWorkers;
+    if (wanted < 2)
+        return;
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    while (erasers.count < wanted && pthread_create(&erasers.threads[erasers.count], nullptr, EraseWhatComes, nullptr) == 0)
+        ++erasers.count;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+bool HandToErasers(const char* name)
+{
+    if (!erasers.decided)
+        StartErasers();
+    if (erasers.count == 0)
+        return false;
+    pthread_mutex_lock(&erasers.lock);
+    while (erasers.queued - erasers.taken == kSlots) {
+        erasers.producerWaits = true;
+        pthread_cond_wait(&erasers.room, &erasers.lock);
+    }
+    strcpy(erasers.slots[erasers.queued++ % kSlots], name);
+    if (erasers.idle > 0)
+        pthread_cond_signal(&erasers.work);
+    pthread_mutex_unlock(&erasers.lock);
+    return true;
+}
+
+unsigned int FinishErasers()
+{
+    pthread_mutex_lock(&erasers.lock);
+    erasers.closing = true;
+    pthread_cond_broadcast(&erasers.work);
+    pthread_mutex_unlock(&erasers.lock);
+    for (unsigned int i = 0; i < erasers.count; ++i)
+        pthread_join(erasers.threads[i], nullptr);
+    unsigned int stayed = erasers.stayed;
+    erasers.count = 0;
+    erasers.stayed = 0;
+    erasers.closing = false;
+    erasers.decided = false;
+    return stayed;
+}

@@ -1,0 +1,10 @@
+// The quiet sweep's erasers: worker threads that delete bare names of the run's directory.
+#pragma once
+
+// Hands a bare name on, starting the workers at the first name of a sweep; false when there are
+// none (one processor), and the caller deletes the name itself.
+bool HandToErasers(const char* name);
+
+// Returns when every name handed on is done and the workers have ended: how many of those names
+// are still in place.
+unsigned int FinishErasers();

@@ -1,0 +1,187 @@
+// The Linux host's directory search, in the run's directory or a directory reached from it.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host.h"
+#include "host/posix/files.h"
+#include "sweep/keep.h"
+#include "util/files.h"
+#include "util/strings.h"
+
+namespace {
+
+// The host's wildcards: '*' any run of characters, '?' one, letters A-Z in either case, and
+// "*.*" every name, with or without a dot. The pattern comes lower-cased.
+bool HostMatch(const Text& pattern, const Text& entryName)
+{
+    if (SameText(pattern, "*.*"))
+        return true;
+    Text name = LowerStr(entryName);
+    unsigned int p = 0, n = 0;
+    unsigned int star = 0, starName = 0;
+    bool haveStar = false;
+    while (n < name.len) {
+        if (p < pattern.len && (pattern.ch[p] == '?' || pattern.ch[p] == name.ch[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.len && pattern.ch[p] == '*') {
+            haveStar = true;
+            star = p++;
+            starName = n;
+        } else if (haveStar) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.len && pattern.ch[p] == '*')
+        ++p;
+    return p == pattern.len;
+}
+
+// The attribute byte of an entry. A directory is 0x10 and nothing else; every other entry, judged
+// without following links, is archive, hidden when its name begins with '.', read-only (asked for
+// only, since it costs a look-up of the mode) when its owner may not write it.
+unsigned char Attributes(bool isDir, bool readOnly, const char* name)
+{
+    if (isDir)
+        return kDirectory;
+    unsigned char attr = kArchive;
+    if (readOnly)
+        attr |= kReadOnly;
+    if (name[0] == '.')
+        attr |= kHidden;
+    return attr;
+}
+
+unsigned char ModeAttributes(mode_t mode, unsigned char mask, const char* name)
+{
+    return Attributes(S_ISDIR(mode), (mask & kReadOnly) != 0 && (mode & S_IWUSR) == 0, name);
+}
+
+// Whether the mask admits an entry with these attributes: hidden ones and directories only when
+// it holds their bits.
+bool Admitted(unsigned char attr, unsigned char mask)
+{
+    const unsigned char kNeedsMask = kHidden | kSystem | kVolumeLabel | kDirectory;
+    return (attr & kNeedsMask & ~mask) == 0;
+}
+
+// Opens a directory for reading, the held one or one reached from it; a descriptor or -errno.
+int OpenFromRunDir(const Text& dirPart)
+{
+    char path[256];
+    if (IsRunPath(dirPart))
+        strcpy(path, ".");
+    else if (!ToPath(dirPart, path))
+        return -ENOENT;
+    int fd = openat(RunDir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
+// The status of a search that could not go on: a part that does not lead to a directory has
+// nothing to find; anything else means the directory could not be searched.
+unsigned int SearchFailure(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? kNoMoreFiles
+                                                                       : static_cast<unsigned int>(error);
+}
+
+// One name, looked up in the case given, instead of a read of the whole directory.
+unsigned int LookUp(int dirFd, const Text& name, unsigned char mask, DirEntry* entry)
+{
+    char path[256];
+    struct stat st;
+    if (name.len == 0 || IsDotEntry(name) || !ToPath(name, path))
+        return kNoMoreFiles;
+    if (fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) < 0)
+        return SearchFailure(errno);
+    unsigned char attr = ModeAttributes(st.st_mode, mask, path);
+    if (!Admitted(attr, mask))
+        return kNoMoreFiles;
+    entry->name = name;
+    entry->attr = attr;
+    return 0;
+}
+
+}  // namespace
+
+unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
+{
+    entry->search.dir = nullptr;
+    if (RunDir < 0)
+        return static_cast<unsigned int>(RunDirError);
+    unsigned int split = 0;
+    for (unsigned int i = 0; i < pattern.len; ++i)
+        if (pattern.ch[i] == '/')
+            split = i + 1;
+    Text dirPart = pattern;
+    dirPart.len = static_cast<unsigned char>(split > 1 ? split - 1 : split);
+    Text name = TextFrom(pattern, split + 1);
+    if (!HasWildcards(name) && IsRunPath(dirPart))
+        return LookUp(RunDir, name, mask, entry);
+    int fd = OpenFromRunDir(dirPart);
+    if (fd < 0)
+        return SearchFailure(-fd);
+    if (!HasWildcards(name)) {
+        unsigned int status = LookUp(fd, name, mask, entry);
+        close(fd);
+        return status;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        int error = errno;
+        close(fd);
+        return static_cast<unsigned int>(error);
+    }
+    entry->search.dir = dir;
+    entry->search.namePattern = LowerStr(name);
+    entry->search.mask = mask;
+    return FindNext(entry);
+}
+
+unsigned int FindNext(DirEntry* entry)
+{
+    DIR* dir = static_cast<DIR*>(entry->search.dir);
+    if (dir == nullptr)
+        return kNoMoreFiles;
+    unsigned char mask = entry->search.mask;
+    for (;;) {
+        errno = 0;   // readdir leaves it so at the end, and sets it when the read fails
+        dirent* found = readdir(dir);
+        if (found == nullptr)
+            break;
+        const char* name = found->d_name;
+        Text text = MakeText(name);
+        // "." and ".." name this directory and its parent, not entries of it.
+        if (IsDotEntry(text) || !HostMatch(entry->search.namePattern, text))
+            continue;
+        unsigned char attr;
+        if ((mask & kReadOnly) == 0 && found->d_type != DT_UNKNOWN) {
+            attr = Attributes(found->d_type == DT_DIR, false, name);
+        } else {
+            struct stat st;
+            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) < 0)
+                continue;
+            attr = ModeAttributes(st.st_mode, mask, name);
+        }
+        if (!Admitted(attr, mask))
+            continue;
+        entry->name = text;
+        entry->attr = attr;
+        return 0;
+    }
+    return errno == 0 ? kNoMoreFiles : static_cast<unsigned int>(errno);
+}
+
+void FindClose(DirEntry* entry)
+{
+    if (entry->search.dir != nullptr)
+        closedir(static_cast<DIR*>(entry->search.dir));
+    entry->search.dir = nullptr;
+}
