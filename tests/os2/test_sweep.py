@@ -169,6 +169,19 @@ class Sweep(unittest.TestCase):
 
 
 class StandIn(unittest.TestCase):
+    # Linux names that no OS/2 file system holds; some would read as foo in an OS/2 path.
+    NO_OS2_NAMES = ["c:foo", "C:FOO", ".\\foo", "c:.\\foo", "x:y", "a*b", "a?b", "*", 'a"b', "a<b",
+                    "a>b", "a|b", "a\x01b", "tab\tfoo", "\x1f"]
+
+    def test_names_os2_cannot_hold_are_not_there(self):
+        # The program never sees them: none is reported, none goes, and foo is kept.
+        _, work = folder(self)
+        touch(work, "foo", "other", *self.NO_OS2_NAMES)
+        v = run(self, ["/v", "foo"], work)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(v.vio.lines()[4:-1], ["file: other - deleted.", "", "done!"])
+        self.assertEqual(listing(work), {"foo", *self.NO_OS2_NAMES})
+
     def test_folder_without_an_os2_path_is_not_swept(self):
         # C:\...\a\b would lead back to a/b, another folder: the stand-in refuses to start.
         parent, _ = folder(self)
