@@ -96,6 +96,9 @@ class Sweep(unittest.TestCase):
             # A drive or directory part that leads back to this folder keeps the bare name.
             ([drive_path + "\\A.TXT"], {"a.txt"}),
             ([".\\ab", "..\\work\\a.b"], {"ab", "a.b"}),
+            # '/' separates as the backslash does.
+            (["./ab", "sub/../a.b", "C:" + work + "/A.TXT"], {"ab", "a.b", "a.txt"}),
+            (["../work\\sub/..\\*.TXT"], {"a.txt", "B.TXT"}),
         ]
         for args, left in cases:
             with self.subTest(args=args):
