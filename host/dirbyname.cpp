@@ -9,14 +9,14 @@
 // each component with the separator before it, so it is at most one longer than the path.
 static Text NormalPath(const Text& path)
 {
-    bool absolute = path.len > 0 && path.ch[0] == kPathSeparator;
+    bool absolute = path.len > 0 && IsSeparator(path.ch[0]);
     Text out;
     unsigned int length = 0;
     unsigned int kept = 0;   // components at the start of out that a ".." cannot take back
     unsigned int i = 0;
     while (i < path.len) {
         unsigned int start = i;
-        while (i < path.len && path.ch[i] != kPathSeparator)
+        while (i < path.len && !IsSeparator(path.ch[i]))
             ++i;
         unsigned int size = i - start;
         const unsigned char* part = path.ch + start;
@@ -58,7 +58,7 @@ bool IsRunDirectory(const Text& part, const Text& curDir)
         dir = TextFrom(dir, 3);
     }
     Text full;
-    if (dir.len > 0 && dir.ch[0] == kPathSeparator)
+    if (dir.len > 0 && IsSeparator(dir.ch[0]))
         full = dir;
     else if (base.len + dir.len < 255)
         full = Join(base, dir);

@@ -9,7 +9,7 @@
 // directory's name: "figures/" names the entry figures. A lone separator stays.
 static unsigned int TrimmedLength(const Text& pattern)
 {
-    bool trailing = pattern.len > 1 && pattern.ch[pattern.len - 1] == kPathSeparator;
+    bool trailing = pattern.len > 1 && IsSeparator(pattern.ch[pattern.len - 1]);
     return trailing ? pattern.len - 1u : pattern.len;
 }
 
@@ -66,7 +66,7 @@ unsigned int DirPartLength(const Text& pattern)
     unsigned int length = TrimmedLength(pattern);
     unsigned int split = 0;
     for (unsigned int i = 0; i < length; ++i)
-        if (pattern.ch[i] == kPathSeparator)
+        if (IsSeparator(pattern.ch[i]))
             split = i + 1;
     if (split == 0 && kHasDrives && length >= 2 && pattern.ch[1] == ':')
         split = 2;

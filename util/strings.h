@@ -2,7 +2,15 @@
 #pragma once
 #include <stdint.h>
 
+#include "host/host.h"
 #include "text/text.h"
+
+// Whether the character separates a path's parts: the host's separator, and '/', which every
+// system with another separator takes as well.
+inline bool IsSeparator(unsigned char c)
+{
+    return c == kPathSeparator || c == '/';
+}
 
 Text AddBackslash(const Text& t);
 Text StripBackslash(Text t);

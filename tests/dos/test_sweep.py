@@ -135,6 +135,37 @@ class Subdirectory(DosCase):
         self.assertEqual(self.disk.names("/WORK"), ["PARENT.TXT", "SUB/"])
 
 
+class SlashSeparator(DosCase):
+    # DOS takes '/' in a path as it takes '\': a keep pattern's directory part may use either.
+    jobs = {
+        "dot": Job("./keep.txt /v", folder="\\WORK\\DOT"),
+        "back": Job("sub/../keep.txt a:/work\\back/other.txt /v", folder="\\WORK\\BACK"),
+        "elsewhere": Job("../dot/keep.txt", folder="\\WORK\\BACK"),
+    }
+
+    @classmethod
+    def make_disk(cls, disk):
+        disk.mkdir("WORK")
+        for folder in ("DOT", "BACK"):
+            disk.mkdir(f"WORK/{folder}")
+            for name in ("KEEP.TXT", "OTHER.TXT", "GONE.TXT"):
+                disk.add(f"WORK/{folder}/{name}")
+
+    def test_a_path_back_into_the_folder_keeps_what_it_names(self):
+        dot, back = self.results["dot"], self.results["back"]
+        self.assertEndedWith(dot, 0)
+        self.assertEqual(dot.rows()[4:8], [report("OTHER.TXT"), report("GONE.TXT"), "", "done!"])
+        self.assertEqual(self.disk.names("/WORK/DOT"), ["KEEP.TXT"])
+        self.assertEndedWith(back, 0)
+        self.assertEqual(back.rows()[4:7], [report("GONE.TXT"), "", "done!"])
+        self.assertEqual(self.disk.names("/WORK/BACK"), ["KEEP.TXT", "OTHER.TXT"])
+
+    def test_a_path_to_another_folder_is_refused(self):
+        r = self.results["elsewhere"]
+        self.assertEndedWith(r, 0)
+        self.assertEqual(r.text(4), "Warning: ../dot/keep.txt is not in the current directory!")
+
+
 class OwnName(DosCase):
     jobs = {"self": Job("keep.txt /v", program="A:\\VORN.EXE")}
 

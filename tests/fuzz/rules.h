@@ -46,13 +46,24 @@ inline bool RuleSpares(const std::string& keep, const std::string& lowerName)
     return (RuleWildcards(keep) && RuleMatch(RuleLower(keep), lowerName)) || RuleLower(keep) == lowerName;
 }
 
+// Path separators: the host's, and '/', which every host also takes.
+inline const std::string& RuleSeparators()
+{
+    static const std::string seps = std::string(1, static_cast<char>(kPathSeparator)) + "/";
+    return seps;
+}
+
+inline bool RuleEndsInSeparator(const std::string& s)
+{
+    return !s.empty() && RuleSeparators().find(s.back()) != std::string::npos;
+}
+
 // The directory part runs up to the last separator, or is the drive "C:" alone; one trailing
 // separator belongs to neither part, but a lone separator is the directory part.
 inline size_t RuleDirPart(const std::string& pattern)
 {
-    const char sep = static_cast<char>(kPathSeparator);
-    std::string trimmed = pattern.size() > 1 && pattern.back() == sep ? pattern.substr(0, pattern.size() - 1) : pattern;
-    size_t last = trimmed.rfind(sep);
+    std::string trimmed = pattern.size() > 1 && RuleEndsInSeparator(pattern) ? pattern.substr(0, pattern.size() - 1) : pattern;
+    size_t last = trimmed.find_last_of(RuleSeparators());
     if (last != std::string::npos)
         return last + 1;
     return kHasDrives && trimmed.size() >= 2 && trimmed[1] == ':' ? 2 : 0;
@@ -60,8 +71,7 @@ inline size_t RuleDirPart(const std::string& pattern)
 
 inline std::string RuleBareName(const std::string& pattern)
 {
-    const char sep = static_cast<char>(kPathSeparator);
-    size_t end = pattern.size() > 1 && pattern.back() == sep ? pattern.size() - 1 : pattern.size();
+    size_t end = pattern.size() > 1 && RuleEndsInSeparator(pattern) ? pattern.size() - 1 : pattern.size();
     size_t start = RuleDirPart(pattern);
     return start < end ? pattern.substr(start, end - start) : std::string();
 }
@@ -80,12 +90,12 @@ inline bool RuleLeadsTo(const std::string& dirPart, char drive, const std::strin
             return false;
         path = path.substr(2);
     }
-    if (path.empty() || path[0] != sep)
+    if (path.empty() || RuleSeparators().find(path[0]) == std::string::npos)
         path = curDir + sep + path;
     std::string resolved;
     size_t start = 0;
     while (start < path.size()) {
-        size_t end = path.find(sep, start);
+        size_t end = path.find_first_of(RuleSeparators(), start);
         if (end == std::string::npos)
             end = path.size();
         std::string part = path.substr(start, end - start);

@@ -116,6 +116,7 @@ TEST_F(StandIn, SearchPathsOnDriveC)
 
 TEST_F(StandIn, DeleteRemovesFilesAndLinksOnly)
 {
+    ASSERT_EQ(chdir(dir.c_str()), 0);
     const std::pair<const char*, APIRET> cases[] = {
         {"readme.txt", NO_ERROR},
         {"ro.txt", ERROR_ACCESS_DENIED},
@@ -124,12 +125,42 @@ TEST_F(StandIn, DeleteRemovesFilesAndLinksOnly)
         {"missing", ERROR_FILE_NOT_FOUND},
     };
     for (const auto& [name, status] : cases)
-        EXPECT_EQ(DosDelete(Os2(name).c_str()), status) << name;
-    EXPECT_EQ(DosDelete("D:\\Notes"), ERROR_INVALID_DRIVE);
+        EXPECT_EQ(DosDelete(name), status) << name;
+    ASSERT_EQ(chdir("/"), 0);
     std::set<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir))
         left.insert(entry.path().filename());
     EXPECT_EQ(left, (std::set<std::string>{"Notes", "a[1].txt", "ro.txt", "sub", "back\\slash"}));
+}
+
+// A Linux name that no OS/2 file system holds is never found, and never erased, nor is the file
+// it would name in an OS/2 path: the erase takes only names of the current directory, as given.
+TEST_F(StandIn, NamesNoOs2FileSystemHolds)
+{
+    const std::string names[] = {"c:foo", "C:FOO", ".\\foo", "c:.\\foo", "x:y", "a*b", "a?b", "*",
+                                 "a\"b", "a<b", "a>b", "a|b", "a\x01" "b", "tab\tfoo", "\x1f"};
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::ofstream("foo").put('x');
+    for (const std::string& name : names)
+        std::ofstream(name).put('x');
+    APIRET status;
+    std::map<std::string, ULONG> all = Found("*.*", 0x37, &status);
+    for (const std::string& name : names) {
+        EXPECT_EQ(all.count(name), 0u) << name;
+        // Nor is it looked up directly, where the name is no path or pattern.
+        if (name.find_first_of(":*?\\") == std::string::npos) {
+            EXPECT_EQ(Found(name, 0x37, &status).size(), 0u) << name;
+            EXPECT_EQ(status, ERROR_FILE_NOT_FOUND) << name;
+        }
+        EXPECT_EQ(DosDelete(name.c_str()), ERROR_INVALID_NAME) << name;
+        EXPECT_TRUE(fs::exists(name)) << name;
+    }
+    EXPECT_EQ(all.count("foo"), 1u);
+    EXPECT_TRUE(fs::exists("foo"));
+    for (std::string path : {Os2("foo"), std::string("sub\\..\\foo"), std::string("C:\\foo")})
+        EXPECT_EQ(DosDelete(path.c_str()), ERROR_INVALID_NAME) << path;
+    EXPECT_TRUE(fs::exists("foo"));
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST_F(StandIn, CurrentDirectoryOfDriveC)

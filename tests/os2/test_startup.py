@@ -135,7 +135,12 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(left, {"my file.txt", "b"})
 
     def test_other_separators_are_grouped_too(self):
-        self.assertEqual(self.sweep(["x\ty", "z"], ["x\ty", "x", "y", "z", "w"]), {"x\ty", "z"})
+        # One parameter with a tab, which no OS/2 name holds: it names nothing, so all stays.
+        _, work = folder(self)
+        touch(work, "x", "y", "z", "w")
+        v = run(self, ["x\ty", "z"], work)
+        self.assertEqual(v.vio.lines()[4:], ["Warning: x?y does not exist!"])
+        self.assertEqual(listing(work), {"x", "y", "z", "w"})
 
     def test_an_empty_argument_is_no_parameter(self):
         # A pair of quotes where a parameter would begin is skipped: no usage screen here.

@@ -96,6 +96,9 @@ class Sweep(unittest.TestCase):
             # A drive or directory part that leads back to this folder keeps the bare name.
             ([drive_path + "\\A.TXT"], {"a.txt"}),
             ([".\\ab", "..\\work\\a.b"], {"ab", "a.b"}),
+            # '/' separates as the backslash does.
+            (["./ab", "sub/../a.b", "C:" + work + "/A.TXT"], {"ab", "a.b", "a.txt"}),
+            (["../work\\sub/..\\*.TXT"], {"a.txt", "B.TXT"}),
         ]
         for args, left in cases:
             with self.subTest(args=args):
@@ -169,6 +172,19 @@ class Sweep(unittest.TestCase):
 
 
 class StandIn(unittest.TestCase):
+    # Linux names that no OS/2 file system holds; some would read as foo in an OS/2 path.
+    NO_OS2_NAMES = ["c:foo", "C:FOO", ".\\foo", "c:.\\foo", "x:y", "a*b", "a?b", "*", 'a"b', "a<b",
+                    "a>b", "a|b", "a\x01b", "tab\tfoo", "\x1f"]
+
+    def test_names_os2_cannot_hold_are_not_there(self):
+        # The program never sees them: none is reported, none goes, and foo is kept.
+        _, work = folder(self)
+        touch(work, "foo", "other", *self.NO_OS2_NAMES)
+        v = run(self, ["/v", "foo"], work)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(v.vio.lines()[4:-1], ["file: other - deleted.", "", "done!"])
+        self.assertEqual(listing(work), {"foo", *self.NO_OS2_NAMES})
+
     def test_folder_without_an_os2_path_is_not_swept(self):
         # C:\...\a\b would lead back to a/b, another folder: the stand-in refuses to start.
         parent, _ = folder(self)

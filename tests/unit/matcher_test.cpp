@@ -158,6 +158,34 @@ TEST(HasWildcards, LooksForBothCharactersEverywhere)
         EXPECT_EQ(HasWildcards(ToText(c.text)), c.result) << c.text;
 }
 
+// A keep pattern's split into its drive and directory part and its bare name; '/' separates as
+// the host's separator does.
+TEST(KeepPattern, DirectoryPartAndBareName)
+{
+    struct {
+        const char* pattern;
+        unsigned int dirPart;
+        const char* bare;
+    } cases[] = {
+        {"keep.txt", 0, "keep.txt"},
+        {".\\keep.txt", 2, "keep.txt"},
+        {"./keep.txt", 2, "keep.txt"},
+        {"sub/../keep.txt", 7, "keep.txt"},
+        {"sub\\..//keep.txt", 8, "keep.txt"},
+        {"c:/work\\*.txt", 8, "*.txt"},
+        {"c:keep.txt", 2, "keep.txt"},
+        {"figures/", 0, "figures"},        // a trailing separator belongs to neither part
+        {"sub/figures\\", 4, "figures"},
+        {"/", 1, ""},                      // a lone separator is the directory part
+        {"\\", 1, ""},
+        {"a//", 2, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DirPartLength(ToText(c.pattern)), c.dirPart) << c.pattern;
+        EXPECT_EQ(fake::Str(BareName(ToText(c.pattern))), c.bare) << c.pattern;
+    }
+}
+
 // The keep test for one keep pattern (as typed) and one lower-cased entry name, through the
 // keep patterns' index.
 TEST(KeepTest, WildcardAndExactNameClauses)

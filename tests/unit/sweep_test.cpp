@@ -242,6 +242,13 @@ const KeepPathCase kKeepPaths[] = {
     // A trailing separator, as completion types it after a directory, names the entry itself.
     {"sub\\", {"SUB"}},
     {".\\A.TXT\\", {"A.TXT", "SUB"}},
+    // '/' separates as the host's separator does, alone or mixed with it.
+    {"./A.TXT", {"A.TXT", "SUB"}},
+    {"sub/../a.txt", {"A.TXT", "SUB"}},
+    {"C:/WORK/A.TXT", {"A.TXT", "SUB"}},
+    {"\\work/sub/..\\a.txt", {"A.TXT", "SUB"}},
+    {"../WORK/*.TXT", {"A.TXT", "B.TXT", "SUB"}},
+    {"sub/", {"SUB"}},
 };
 
 class KeepPath : public VornTest, public ::testing::WithParamInterface<KeepPathCase> {};

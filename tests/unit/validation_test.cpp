@@ -120,6 +120,9 @@ const EndingCase kEndings[] = {
     // Keep patterns that point out of the current directory.
     {{"..\\A.TXT"}, "Warning: ..\\a.txt is not in the current directory!\r\n"},
     {{"SUB\\A.TXT"}, "Warning: sub\\a.txt is not in the current directory!\r\n"},
+    {{"../A.TXT"}, "Warning: ../a.txt is not in the current directory!\r\n"},
+    {{"./SUB/A.TXT"}, "Warning: ./sub/a.txt is not in the current directory!\r\n"},
+    {{"c:/a.txt"}, "Warning: c:/a.txt is not in the current directory!\r\n"},
     {{"D:A.TXT"}, "Warning: d:a.txt is not in the current directory!\r\n"},
     {{"C:\\A.TXT"}, "Warning: c:\\a.txt is not in the current directory!\r\n"},
     {{"a.txt", "d:\\work\\a.txt"}, "Warning: d:\\work\\a.txt is not in the current directory!\r\n"},

@@ -58,6 +58,17 @@ std::string NamePattern(const std::string& os2)
     return pattern;
 }
 
+// Whether an OS/2 file system could hold the name: none takes a control character or one of
+// \ / : * ? " < > |. A Linux name with one cannot be written in an OS/2 path, or would be read
+// as another (C:FOO is FOO on drive C:): there, it does not exist.
+bool Os2CanHold(const char* name)
+{
+    for (const char* c = name; *c != 0; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || strchr("\\/:*?\"<>|", *c) != nullptr)
+            return false;
+    return true;
+}
+
 ULONG Attributes(const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
@@ -72,7 +83,7 @@ bool TakeEntry(const Search* search, const char* name, void* buffer, ULONG* coun
     const ULONG kMayHave = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
     ULONG mustHave = search->attributes >> 8;
     struct stat st;
-    if (fstatat(dirfd(search->dir), name, &st, AT_SYMLINK_NOFOLLOW) < 0)
+    if (!Os2CanHold(name) || fstatat(dirfd(search->dir), name, &st, AT_SYMLINK_NOFOLLOW) < 0)
         return false;
     ULONG attr = Attributes(st);
     if ((attr & kMayHave & ~search->attributes) != 0 || (mustHave & ~attr) != 0)
@@ -97,9 +108,7 @@ APIRET NextEntry(Search* search, void* buffer, ULONG size, ULONG* count)
         return ERROR_NO_MORE_FILES;
     while (dirent* found = readdir(search->dir)) {
         const char* name = found->d_name;
-        // A name with a backslash cannot be written in an OS/2 path: there, it does not exist.
-        if (strchr(name, '\\') == nullptr &&
-            fnmatch(search->pattern.c_str(), name, FNM_CASEFOLD) == 0 &&
+        if (fnmatch(search->pattern.c_str(), name, FNM_CASEFOLD) == 0 &&
             TakeEntry(search, name, buffer, count))
             return NO_ERROR;
     }
@@ -203,19 +212,21 @@ APIRET DosFindClose(HDIR hDir)
     return NO_ERROR;
 }
 
-// The name is taken in the case the file system holds it; links are removed, never followed.
+// The stand-in erases in the current directory only, all that the program erases, and by the
+// very name it is given: a name with a drive or directory part, or one no OS/2 file system
+// holds, is refused, never turned into another. The name is taken in the case the file system
+// holds it; links are removed, never followed.
 APIRET DosDelete(const char* pszFile)
 {
-    std::string path;
-    if (!LinuxPath(pszFile, &path))
-        return ERROR_INVALID_DRIVE;
+    if (!Os2CanHold(pszFile))
+        return ERROR_INVALID_NAME;
     struct stat st;
-    if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0)
+    if (fstatat(AT_FDCWD, pszFile, &st, AT_SYMLINK_NOFOLLOW) < 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     // OS/2 deletes neither directories nor read-only files.
     if ((Attributes(st) & (FILE_DIRECTORY | FILE_READONLY)) != 0)
         return ERROR_ACCESS_DENIED;
-    return unlink(path.c_str()) == 0 ? NO_ERROR : ERROR_ACCESS_DENIED;
+    return unlink(pszFile) == 0 ? NO_ERROR : ERROR_ACCESS_DENIED;
 }
 
 APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical)
