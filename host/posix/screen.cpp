@@ -3,7 +3,10 @@
 
 #include "host/common.h"
 #include "host/host.h"
-#include "host/posix/terminal.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/modes.h"
+#include "host/terminal/output.h"
+#include "host/terminal/visible.h"
 
 namespace {
 
