@@ -15,10 +15,6 @@ uint8_t page;
 uint8_t columns;
 uint8_t rows;
 
-// The scan code of a key without a character, given at the ReadKey after its 0.
-bool scanPending;
-unsigned char pendingScan;
-
 struct Cursor {
     uint8_t row, column;
 };
@@ -124,7 +120,7 @@ void ConsoleStart()
     r.ax = 0x0800;   // character and attribute under the cursor
     r.bx = static_cast<uint16_t>(page << 8);
     Interrupt<0x10>(r);
-    TextAttribute = static_cast<unsigned char>((r.ax >> 8) & 0x7F);
+    TakeStartAttribute(static_cast<unsigned char>(r.ax >> 8));
 }
 
 unsigned int CursorColumn()
@@ -143,22 +139,14 @@ void FlushScreen()
 {
 }
 
-unsigned char ReadKey()
+unsigned short WaitForKey()
 {
     CheckBreak();
-    if (scanPending) {
-        scanPending = false;
-        return pendingScan;
-    }
     // A Ctrl-Break during the wait comes back as a key of 0; the run ends at the output or key
     // read that follows it.
     Registers r{};
     r.ax = 0x0000;
     Interrupt<0x16>(r);
     unsigned char ch = static_cast<unsigned char>(r.ax);
-    if (ch == 0) {
-        scanPending = true;
-        pendingScan = static_cast<unsigned char>(r.ax >> 8);
-    }
-    return ch;
+    return ch == 0 ? kExtendedKey + (r.ax >> 8) : ch;
 }

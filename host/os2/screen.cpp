@@ -7,10 +7,6 @@
 static const HVIO kScreen = 0;
 static const HKBD kKeyboard = 0;
 
-// The scan code of a key whose first half, the character 0, has been delivered.
-static unsigned char pendingScan;
-static bool scanPending;
-
 void ScreenStart()
 {
     USHORT row, column;
@@ -18,7 +14,7 @@ void ScreenStart()
     USHORT size = sizeof cell;
     VioGetCurPos(&row, &column, kScreen);
     VioReadCellStr(cell, &size, row, column, kScreen);
-    TextAttribute = static_cast<unsigned char>(cell[1] & 0x7F);
+    TakeStartAttribute(static_cast<unsigned char>(cell[1]));
 }
 
 unsigned int CursorColumn()
@@ -69,19 +65,11 @@ void FlushScreen()
     // Every VIO call has shown its output when it returns.
 }
 
-unsigned char ReadKey()
+unsigned short WaitForKey()
 {
-    if (scanPending) {
-        scanPending = false;
-        return pendingScan;
-    }
     KBDKEYINFO key;
     KbdCharIn(&key, IO_WAIT, kKeyboard);
     // Cursor-block keys come as 0xE0 with their scan code; 0xE0 alone is a character.
-    if (key.chChar == 0 || (key.chChar == 0xE0 && key.chScan != 0)) {
-        pendingScan = key.chScan;
-        scanPending = true;
-        return 0;
-    }
-    return key.chChar;
+    bool extended = key.chChar == 0 || (key.chChar == 0xE0 && key.chScan != 0);
+    return extended ? kExtendedKey + key.chScan : key.chChar;
 }

@@ -6,7 +6,7 @@
 #include "host/host.h"
 #include "host/posix/files.h"
 #include "host/posix/screen.h"
-#include "host/posix/terminal.h"
+#include "host/terminal/modes.h"
 #include "sweep/driver.h"
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe", "vorn"};

@@ -3,14 +3,10 @@
 
 #include "host/common.h"
 #include "host/host.h"
-#include "host/posix/terminal.h"
-
-namespace {
-
-// The scan code of a key whose first half, the character 0, has been delivered.
-unsigned char pendingScan = 0;
-
-}  // namespace
+#include "host/terminal/keys.h"
+#include "host/terminal/modes.h"
+#include "host/terminal/output.h"
+#include "host/terminal/visible.h"
 
 // No cursor query: its answer would come among keys typed ahead. The first line end the program
 // writes puts the cursor in the first column anyway.
@@ -42,16 +38,11 @@ void FlushScreen()
     TerminalFlushSoon();
 }
 
-unsigned char ReadKey()
+// A NUL byte is the character 0, with no scan code after it.
+unsigned short WaitForKey()
 {
-    if (pendingScan != 0) {
-        unsigned char scan = pendingScan;
-        pendingScan = 0;
-        return scan;
-    }
     TerminalKey key;
     if (!TerminalReadKey(&key))
         return 'N';   // no more keys will come: answer so that nothing more is deleted
-    pendingScan = key.scan;
-    return key.ch;
+    return key.scan != 0 ? kExtendedKey + key.scan : key.ch;
 }

@@ -8,7 +8,11 @@
 
 #include "host/os2/os2calls.h"
 #include "host/os2/standin/standin.h"
-#include "host/posix/terminal.h"
+#include "host/terminal/cursor.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/modes.h"
+#include "host/terminal/output.h"
+#include "host/terminal/visible.h"
 
 namespace {
 

@@ -297,7 +297,8 @@ void FlushScreen()
     H.unflushed = false;
 }
 
-unsigned char ReadKey()
+// Each scripted key is one answer of ReadKey: a key without a character is scripted as its two.
+unsigned short WaitForKey()
 {
     H.cursorAtKey.push_back({H.row, H.column + 1});
     if (H.unflushed)
