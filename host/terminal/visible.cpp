@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "host/terminal/disguising.h"
 #include "host/terminal/layer.h"
 
 namespace {
@@ -26,12 +27,6 @@ const Range kWide[] = {
     {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
     {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
     {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
-};
-
-// Format characters that reorder text or take no room: in a name they could make it read as
-// another one.
-const Range kDisguising[] = {
-    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069}, {0xFEFF, 0xFEFF},
 };
 
 template <size_t N>
@@ -64,7 +59,7 @@ void ShowSequence()
     bool valid = point >= kLeast[size] && point <= 0x10FFFF && !(point >= 0xD800 && point <= 0xDFFF);
     // C1 codes (U+0080 to U+009F) are controls to many terminals.
     bool control = point >= 0x80 && point <= 0x9F;
-    if (!valid || control || InRanges(kDisguising, point)) {
+    if (!valid || control || IsDisguising(point)) {
         ShowVisible(kNotText);
         return;
     }

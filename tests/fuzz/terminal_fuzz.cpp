@@ -18,6 +18,7 @@
 #include "host/common.h"
 #include "host/host.h"
 #include "host/posix/screen.h"
+#include "host/terminal/disguising.h"
 #include "host/terminal/output.h"
 #include "util/screen.h"
 #include "util/strings.h"
@@ -45,13 +46,6 @@ bool Visible(long point)
     return point >= 0x20 && point != 0x7F && !(point >= 0x80 && point <= 0x9F);
 }
 
-// Format characters that reorder or hide text are shown as substitutes.
-bool Disguising(long point)
-{
-    return (point >= 0x200B && point <= 0x200F) || (point >= 0x202A && point <= 0x202E) ||
-           (point >= 0x2066 && point <= 0x2069) || point == 0xFEFF;
-}
-
 // The model of the screen: colours from the codes, the cursor column while every character of
 // the line is one column wide, a UTF-8 sequence begun.
 struct Model {
@@ -72,7 +66,7 @@ struct Model {
             widthKnown = false;
         if (!widthKnown)
             events.push_back({kMayWrap, 0, -1});
-        if (Disguising(value))
+        if (IsDisguising(static_cast<unsigned long>(value)))
             value = -1;
         events.push_back({kChar, value, attr});
         ++column;
@@ -288,7 +282,7 @@ std::vector<Event> Parse(const std::string& out, Shown* shown)
                     Fails("a UTF-8 character cut short", i, out);
                 point = point << 6 | (out[i + k] & 0x3F);
             }
-            if (!Visible(point) || Disguising(point))
+            if (!Visible(point) || IsDisguising(static_cast<unsigned long>(point)))
                 Fails("a control or format character", i, out);
             events.push_back({kChar, point, shown->Attr()});
             i += size;

@@ -191,6 +191,14 @@ class ShownNames(unittest.TestCase):
         ("\u2066iso\u2069", "\ufffdiso\ufffd"),
         ("zw\u200bsp\u200f", "zw\ufffdsp\ufffd"),
         ("\ufeffbom", "\ufffdbom"),
+        # The rest of Unicode's format characters, separators and default-ignorable code points.
+        ("a\u2060.txt", "a\ufffd.txt"),
+        ("\u061c\u00ad\u034f\u180e", "\ufffd" * 4),
+        ("f\u2061\u2064\u206a\u206f", "f" + "\ufffd" * 4),
+        ("h\u3164\ufff9\ufffb", "h" + "\ufffd" * 3),
+        ("m\U0001d173\U0001d17a", "m" + "\ufffd" * 2),
+        ("t\U000e0001\U000e0020\U000e007f", "t" + "\ufffd" * 3),
+        ("ls\u2028ps\u2029", "ls\ufffdps\ufffd"),
     ]
 
     def setUp(self):
@@ -214,6 +222,14 @@ class ShownNames(unittest.TestCase):
         screen = v.screen()
         self.check(screen)
         self.assertEqual(sorted(screen.lines()[4:-3]), sorted("Delete %s (Y/n)? y" % s for _, s in self.NAMES))
+
+    def test_listing_shows_no_control_sequence(self):
+        v = run(self, ["/l", "keep"], self.work)
+        self.assertEqual(v.status, 0)
+        screen = v.screen()
+        self.assertEqual(screen.strays, [])
+        self.assertEqual(len(listing(self.work)), len(self.NAMES) + 1)
+        self.assertEqual(sorted(screen.lines()[4:-3]), sorted("file: %s - would be deleted." % s for _, s in self.NAMES))
 
     def test_columns_of_a_character_whatever_its_bytes(self):
         # On 40 columns the report wraps after the characters that fill 40 columns, however many bytes
