@@ -73,6 +73,16 @@ void PipeWriteLn(const Text& t)
     PipeWrite(AddChar(AddChar(t, '\r'), '\n'));
 }
 
+void PipeWrite(const char* s)
+{
+    PipeWrite(MakeText(s));
+}
+
+void PipeWriteLn(const char* s)
+{
+    PipeWriteLn(MakeText(s));
+}
+
 void DrawLine(unsigned char ch, unsigned char lastColumn, unsigned char colour)
 {
     SetForeground(colour);

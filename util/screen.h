@@ -7,4 +7,7 @@ int CodeValue(const Text& code);
 
 void PipeWrite(const Text& t);
 void PipeWriteLn(const Text& t);
+// The same for the program's own texts.
+void PipeWrite(const char* s);
+void PipeWriteLn(const char* s);
 void DrawLine(unsigned char ch, unsigned char lastColumn, unsigned char colour);

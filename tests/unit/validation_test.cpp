@@ -72,6 +72,58 @@ TEST_F(ValidationTest, BannerSeparatorAndUsageScreen)
     ExpectCursor(11, 1);
 }
 
+// The options as the table gives them: the usage screen shows the line of each option of the
+// build, in the table's order, and each line names its own letter.
+TEST_F(ValidationTest, UsageScreenShowsTheTable)
+{
+    std::string lines;
+    for (unsigned int i = 0; i < kOptionCount; ++i) {
+        const Option& option = kOptions[i];
+        if (!option.inBuild || option.usage == nullptr)
+            continue;
+        lines += option.usage + "\r\n"s;
+        const char shown = static_cast<char>(option.letter == '?' ? '?' : option.letter - 0x20);
+        EXPECT_EQ(std::string(option.usage).substr(0, 6), "  /"s + shown + "  ") << option.usage;
+    }
+    ExpectEndsEarly({"/?"}, "usage:  VORN [options] files...\r\n\r\noptions:\r\n" + lines);
+}
+
+// Each option that sets a mode sets its own and no other, in either case; one the build lacks
+// is refused. An option's names are keep patterns on a host without long options, as the fake is.
+TEST_F(ValidationTest, EachOptionOfTheTableSetsItsMode)
+{
+    for (unsigned int i = 0; i < kOptionCount; ++i) {
+        const Option& option = kOptions[i];
+        const char letter = static_cast<char>(option.letter);
+        EXPECT_TRUE(letter == 0 || letter == '?' || (letter >= 'a' && letter <= 'z'))
+            << "a letter is compared with the lowered parameter";
+        for (unsigned int j = 0; j < i; ++j)
+            EXPECT_TRUE(letter == 0 || kOptions[j].letter != letter) << letter;
+        for (const char* name : option.names) {
+            if (name != nullptr) {
+                SetUp();
+                ExpectEndsEarly({name}, "Warning: "s + name + " does not exist!\r\n");
+            }
+        }
+        if (option.mode == nullptr)
+            continue;
+        for (char typed : {letter, static_cast<char>(letter - 0x20)}) {
+            SetUp();
+            if (!option.inBuild) {
+                ExpectEndsEarly({"/"s + typed},
+                                "Warning: /"s + letter + " is not a valid parameter!\r\n");
+                continue;
+            }
+            ExpectEndsEarly({"/"s + typed, "/x"}, "Warning: /x is not a valid parameter!\r\n");
+            for (unsigned int j = 0; j < kOptionCount; ++j) {
+                if (kOptions[j].mode != nullptr) {
+                    EXPECT_EQ(*kOptions[j].mode, j == i) << "/" << typed << " and row " << j;
+                }
+            }
+        }
+    }
+}
+
 struct EndingCase {
     std::vector<std::string> args;
     std::string output;
