@@ -51,15 +51,26 @@ static void StartUp()
     Terminate(0);
 }
 
+// The program's own texts around one from outside (a name, a parameter), each written for itself:
+// the outside text is shown as it is, and no length of it cuts what follows.
+static void WriteAround(const char* before, const Text& outside, const char* after)
+{
+    PipeWrite(before);
+    WriteShown(outside);
+    PipeWrite(after);
+}
+
 [[noreturn]] static void Warn(const char* what)
 {
-    PipeWriteLn(Join(MakeText("|15Warning: |07"), what));
+    PipeWrite("|15Warning: |07");
+    PipeWriteLn(what);
     Terminate(0);
 }
 
 [[noreturn]] static void Warning(const char* tail)
 {
-    PipeWriteLn(Join(Join(MakeText("|15Warning: |07"), ShownText(Driver.CurParam)), tail));
+    WriteAround("|15Warning: |07", Driver.CurParam, tail);
+    EndLine();
     Terminate(0);
 }
 
@@ -166,8 +177,8 @@ static Ending TakeParam()
         PipeWriteLn("|07vorn 1.4");
         Terminate(0);
     case kTooLong:
-        Driver.CurParam.len = 200;   // enough to tell which parameter it is, and room for the rest
-        Driver.CurParam = Join(Driver.CurParam, "...");
+        // Enough to tell which parameter it is.
+        Driver.CurParam = Join(CutAtCharacter(Driver.CurParam, 200), "...");
         Warning(" is too long!");
     case kInvalid:
         Warning(" is not a valid parameter!");
@@ -227,12 +238,13 @@ static void DecideEntry()
 
 static void Confirm()
 {
-    Text name = ShownText(Driver.SearchEntry.name);
     Driver.Confirmed = true;
     for (;;) {
-        PipeWrite(Join(Join(MakeText("|07Delete |15"), name), "|07 (Y/n)? "));
+        WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
         Driver.Answer = ReadKey();
-        PipeWriteLn(AddChar(MakeText("|07"), Driver.Answer));
+        PipeWrite("|07");
+        WriteChar(Driver.Answer);   // as typed: a '|' is no colour code
+        EndLine();
         Driver.Answer = UpperChar(Driver.Answer);
         if (Driver.Answer == 'N')
             Driver.Confirmed = false;
@@ -243,7 +255,8 @@ static void Confirm()
 
 static void Report(const char* outcome)
 {
-    PipeWriteLn(Join(Join(MakeText("|07file: |15"), ShownText(Driver.SearchEntry.name)), outcome));
+    WriteAround("|07file: |15", Driver.SearchEntry.name, outcome);
+    EndLine();
 }
 
 static void ActOnEntry()

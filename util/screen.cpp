@@ -1,7 +1,8 @@
-// Output with colour codes, and the separator line.
+// Output with colour codes, text from outside, and the separator line.
 #include "util/screen.h"
 
 #include "host/host.h"
+#include "util/strings.h"
 
 static int DigitValue(unsigned char c, int base)
 {
@@ -81,6 +82,11 @@ void PipeWrite(const char* s)
 void PipeWriteLn(const char* s)
 {
     PipeWriteLn(MakeText(s));
+}
+
+void WriteShown(const Text& t)
+{
+    WriteText(ShownText(t));
 }
 
 void DrawLine(unsigned char ch, unsigned char lastColumn, unsigned char colour)
