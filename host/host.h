@@ -4,9 +4,9 @@
 
 // The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch,
 // kSearchMask, kPathSeparator, kHasDrives, kSelfNames and kSelfNameCount; kLongOptions (whether
-// "--help" and "--version" are options) and kKeepIndexSize (a power of two: slots of the keep
-// patterns' index, at least twice the parameters the host can deliver). The build puts the
-// folder of its variant on the include path.
+// the options' names such as "--help" are options) and kKeepIndexSize (a power of two: slots of
+// the keep patterns' index, at least twice the parameters the host can deliver). The build puts
+// the folder of its variant on the include path.
 #include "host_config.h"
 
 // Attribute bits of a directory entry.

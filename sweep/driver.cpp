@@ -8,55 +8,69 @@
 #include "util/screen.h"
 #include "util/strings.h"
 
-bool PromptMode;
-bool VerboseMode;
-bool ListMode;
-bool HaveKeepPatterns;
-unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
-Text CurParam;
-Text CurDir;
-DirEntry SearchEntry;
-bool DeleteIt;
-bool Confirmed;
-unsigned char Answer;
+DriverState Driver;
+
+// In the order of the usage screen.
+const Option kOptions[] = {
+    {'p', true, kPasses, &Driver.PromptMode,
+     "  /P  Prompt for confirmation on delete of each file.", {}},
+    {'v', true, kPasses, &Driver.VerboseMode,
+     "  /V  Verbose mode. Tell what is happening.", {}},
+    {'l', true, kPasses, &Driver.ListMode,
+     "  /L  List the files that would be deleted; delete nothing.", {}},
+    {'?', true, kUsage, nullptr,
+     "  /?  This screen.", {"--help"}},
+    {0, kLongOptions, kVersion, nullptr,
+     nullptr, {"--version"}},
+};
+const unsigned int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 static void StartUp()
 {
     StartTimer();
-    CurDir = CurrentDir(0, true);
-    PromptMode = false;
+    Driver.CurDir = CurrentDir(0, true);
+    Driver.PromptMode = false;
     EndLine();
-    PipeWriteLn(MakeText("|15vorn v1.4 |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example"));
+    PipeWriteLn("|15vorn v1.4 |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example");
     DrawLine('-', 80, 8);
-    ParamIndex = 0;
-    HaveKeepPatterns = false;
+    Driver.ParamIndex = 0;
+    Driver.HaveKeepPatterns = false;
 }
 
 [[noreturn]] static void Usage()
 {
-    static const char* const kLines[] = {
-        "|07usage:  VORN [options] files...",
-        "",
-        "|15options:",
-        "|07  /P  Prompt for confirmation on delete of each file.",
-        "|07  /V  Verbose mode. Tell what is happening.",
-        "|07  /L  List the files that would be deleted; delete nothing.",
-        "|07  /?  This screen.",
-    };
-    for (const char* line : kLines)
-        PipeWriteLn(MakeText(line));
+    static const char* const kHeading[] = {"|07usage:  VORN [options] files...", "", "|15options:"};
+    for (const char* line : kHeading)
+        PipeWriteLn(line);
+    for (const Option& option : kOptions) {
+        if (option.inBuild && option.usage != nullptr) {
+            PipeWrite("|07");
+            PipeWriteLn(option.usage);
+        }
+    }
     Terminate(0);
+}
+
+// The program's own texts around one from outside (a name, a parameter), each written for itself:
+// the outside text is shown as it is, and no length of it cuts what follows.
+static void WriteAround(const char* before, const Text& outside, const char* after)
+{
+    PipeWrite(before);
+    WriteShown(outside);
+    PipeWrite(after);
 }
 
 [[noreturn]] static void Warn(const char* what)
 {
-    PipeWriteLn(Join(MakeText("|15Warning: |07"), what));
+    PipeWrite("|15Warning: |07");
+    PipeWriteLn(what);
     Terminate(0);
 }
 
 [[noreturn]] static void Warning(const char* tail)
 {
-    PipeWriteLn(Join(Join(MakeText("|15Warning: |07"), ShownText(CurParam)), tail));
+    WriteAround("|15Warning: |07", Driver.CurParam, tail);
+    EndLine();
     Terminate(0);
 }
 
@@ -64,7 +78,7 @@ static void StartUp()
 // search that failed must not pass for an empty directory.
 static unsigned int SearchRunDirectory(unsigned char mask, DirEntry* entry)
 {
-    unsigned int status = FindFirst(Join(CurDir, "*.*"), mask, entry);
+    unsigned int status = FindFirst(Join(Driver.CurDir, "*.*"), mask, entry);
     if (status != 0 && status != kNoMoreFiles) {
         FindClose(entry);
         Warn("the current directory cannot be read!");
@@ -110,36 +124,47 @@ static void FindSparedEntries(unsigned int lastParam)
 static bool InRunDirectory(Text pattern)
 {
     pattern.len = static_cast<unsigned char>(DirPartLength(pattern));
-    return pattern.len == 0 || IsRunDirectory(pattern, CurDir);
+    return pattern.len == 0 || IsRunDirectory(pattern, Driver.CurDir);
+}
+
+// The option of this build that the parameter names: '/' and its letter (in CurParam, lowered),
+// or one of its names as typed; nullptr when it names none.
+static const Option* FindOption(const Text& typed)
+{
+    for (const Option& option : kOptions) {
+        if (!option.inBuild)
+            continue;
+        if (option.letter != 0 && Driver.CurParam.len == 2 && Driver.CurParam.ch[0] == '/' &&
+            Driver.CurParam.ch[1] == option.letter)
+            return &option;
+        for (const char* name : option.names)
+            if (kLongOptions && name != nullptr && SameText(typed, name))
+                return &option;
+    }
+    return nullptr;
 }
 
 // What a parameter does that needs no look at the directory: an option is taken, a keep pattern
 // indexed. The result is the ending it calls for, or kPasses.
-enum Ending : unsigned char { kPasses, kUsage, kVersion, kInvalid, kTooLong, kElsewhere, kTooMany };
-
 static Ending TakeParam()
 {
-    Text typed = ArgText(ParamIndex);
-    if (CurParam.len == 0 || SameText(CurParam, "/?") || (kLongOptions && SameText(typed, "--help")))
+    Text typed = ArgText(Driver.ParamIndex);
+    if (Driver.CurParam.len == 0)
         return kUsage;
-    if (kLongOptions && SameText(typed, "--version"))
-        return kVersion;
-    if (ArgLength(ParamIndex) > 255)
+    if (const Option* option = FindOption(typed)) {
+        if (option->mode != nullptr)
+            *option->mode = true;
+        return option->ending;
+    }
+    if (ArgLength(Driver.ParamIndex) > 255)
         return kTooLong;
-    if (SameText(CurParam, "/p"))
-        PromptMode = true;
-    else if (SameText(CurParam, "/v"))
-        VerboseMode = true;
-    else if (SameText(CurParam, "/l"))
-        ListMode = true;
-    else if (CurParam.ch[0] == '/')
+    if (Driver.CurParam.ch[0] == '/')
         return kInvalid;
-    else if (!InRunDirectory(typed))
+    if (!InRunDirectory(typed))
         return kElsewhere;
-    else if (!IndexKeep(ParamIndex))
+    if (!IndexKeep(Driver.ParamIndex))
         return kTooMany;
-    else
-        HaveKeepPatterns = true;
+    Driver.HaveKeepPatterns = true;
     return kPasses;
 }
 
@@ -149,11 +174,11 @@ static Ending TakeParam()
     case kUsage:
         Usage();
     case kVersion:
-        PipeWriteLn(MakeText("|07vorn 1.4"));
+        PipeWriteLn("|07vorn 1.4");
         Terminate(0);
     case kTooLong:
-        CurParam.len = 200;   // enough to tell which parameter it is, and room for the rest
-        CurParam = Join(CurParam, "...");
+        // Enough to tell which parameter it is.
+        Driver.CurParam = Join(CutAtCharacter(Driver.CurParam, 200), "...");
         Warning(" is too long!");
     case kInvalid:
         Warning(" is not a valid parameter!");
@@ -172,98 +197,103 @@ static void Validate()
     StartKeepIndex(ArgCount());
     Ending ending = kPasses;
     do {
-        ++ParamIndex;
-        CurParam = LowerStr(ArgText(ParamIndex));
+        ++Driver.ParamIndex;
+        Driver.CurParam = LowerStr(ArgText(Driver.ParamIndex));
         ending = TakeParam();
-    } while (ending == kPasses && ParamIndex < ArgCount());
-    unsigned int failed = ParamIndex;
+    } while (ending == kPasses && Driver.ParamIndex < ArgCount());
+    unsigned int failed = Driver.ParamIndex;
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
-    for (ParamIndex = 1; ParamIndex <= lastKeep && UnsparedKeeps() > 0; ++ParamIndex) {
-        Text param = ArgText(ParamIndex);
-        if (CharAt(param, 1) == '/' || HasSpared(ParamIndex))
+    for (Driver.ParamIndex = 1; Driver.ParamIndex <= lastKeep && UnsparedKeeps() > 0;
+         ++Driver.ParamIndex) {
+        Text param = ArgText(Driver.ParamIndex);
+        if (CharAt(param, 1) == '/' || HasSpared(Driver.ParamIndex))
             continue;
-        CurParam = LowerStr(param);
+        Driver.CurParam = LowerStr(param);
         // The host's search tells a pattern that names nothing from one that keeps nothing it names.
         Warning(FileExists(BareName(param)) ? " would keep nothing!" : " does not exist!");
     }
-    ParamIndex = failed;
-    CurParam = LowerStr(ArgText(ParamIndex));
+    Driver.ParamIndex = failed;
+    Driver.CurParam = LowerStr(ArgText(Driver.ParamIndex));
     if (ending != kPasses)
         End(ending);
 
-    if (!HaveKeepPatterns) {
-        PipeWriteLn(MakeText("|07You must specify files to be deleted!"));
+    if (!Driver.HaveKeepPatterns) {
+        PipeWriteLn("|07You must specify files to be deleted!");
         Terminate(0);
     }
 }
 
 static void DecideEntry()
 {
-    Text lowerName = LowerStr(SearchEntry.name);
-    DeleteIt = !IsDotEntry(lowerName);
+    Text lowerName = LowerStr(Driver.SearchEntry.name);
+    Driver.DeleteIt = !IsDotEntry(lowerName);
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
         if (SameText(lowerName, kSelfNames[i]))
-            DeleteIt = false;
+            Driver.DeleteIt = false;
     if (IndexSpares(lowerName))
-        DeleteIt = false;
+        Driver.DeleteIt = false;
 }
 
 static void Confirm()
 {
-    Text name = ShownText(SearchEntry.name);
-    Confirmed = true;
+    Driver.Confirmed = true;
     for (;;) {
-        PipeWrite(Join(Join(MakeText("|07Delete |15"), name), "|07 (Y/n)? "));
-        Answer = ReadKey();
-        PipeWriteLn(AddChar(MakeText("|07"), Answer));
-        Answer = UpperChar(Answer);
-        if (Answer == 'N')
-            Confirmed = false;
-        if (Answer == 'N' || Answer == 'Y')
+        WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        Driver.Answer = ReadKey();
+        PipeWrite("|07");
+        WriteChar(Driver.Answer);   // as typed: a '|' is no colour code
+        EndLine();
+        Driver.Answer = UpperChar(Driver.Answer);
+        if (Driver.Answer == 'N')
+            Driver.Confirmed = false;
+        if (Driver.Answer == 'N' || Driver.Answer == 'Y')
             return;
     }
 }
 
 static void Report(const char* outcome)
 {
-    PipeWriteLn(Join(Join(MakeText("|07file: |15"), ShownText(SearchEntry.name)), outcome));
+    WriteAround("|07file: |15", Driver.SearchEntry.name, outcome);
+    EndLine();
 }
 
 static void ActOnEntry()
 {
     // A directory is never deleted, whatever other bits it has: a listing leaves it out.
-    if (ListMode) {
-        if (!(SearchEntry.attr & kDirectory))
-            Report(SearchEntry.attr & kReadOnly ? " |07- read-only, would stay." : " |07- would be deleted.");
+    if (Driver.ListMode) {
+        if (!(Driver.SearchEntry.attr & kDirectory))
+            Report(Driver.SearchEntry.attr & kReadOnly ? " |07- read-only, would stay."
+                                                       : " |07- would be deleted.");
         return;
     }
-    if (PromptMode) {
+    if (Driver.PromptMode) {
         Confirm();
-        if (!Confirmed)
+        if (!Driver.Confirmed)
             return;
     }
     // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
-    DisposalWait wait = PromptMode || VerboseMode ? kAwait : kMayQueue;
-    Outcome outcome = DisposeFile(SearchEntry.name, kDelete, wait);
-    if (VerboseMode)
+    DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
+    Outcome outcome = DisposeFile(Driver.SearchEntry.name, kDelete, wait);
+    if (Driver.VerboseMode)
         Report(outcome == kDisposed ? " |07- deleted." : " |12- not deleted.|07");
 }
 
 static void Sweep()
 {
     // Only a listing shows the read-only bit; the disposal judges it for itself.
-    unsigned char mask = ListMode ? kSearchMask : kSearchMask & ~kReadOnly;
-    unsigned int status = SearchRunDirectory(mask, &SearchEntry);
+    unsigned char mask = Driver.ListMode ? kSearchMask : kSearchMask & ~kReadOnly;
+    unsigned int status = SearchRunDirectory(mask, &Driver.SearchEntry);
     while (status == 0) {
         DecideEntry();
-        if (DeleteIt && SearchEntry.attr != kDirectory && SearchEntry.attr != kVolumeLabel)
+        if (Driver.DeleteIt && Driver.SearchEntry.attr != kDirectory &&
+            Driver.SearchEntry.attr != kVolumeLabel)
             ActOnEntry();
-        status = FindNext(&SearchEntry);
+        status = FindNext(&Driver.SearchEntry);
     }
-    FindClose(&SearchEntry);
+    FindClose(&Driver.SearchEntry);
     FinishDisposing();
 }
 
@@ -272,7 +302,7 @@ static void Sweep()
     EndLine();
     StopTimer();
     DispTime();
-    PipeWriteLn(MakeText("|07done!"));
+    PipeWriteLn("|07done!");
     PipeWriteLn(ElapsedLine());
     Terminate(0);
 }

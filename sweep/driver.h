@@ -2,17 +2,36 @@
 #pragma once
 #include "host/host.h"
 
-extern bool PromptMode;
-extern bool VerboseMode;
-extern bool ListMode;
-extern bool HaveKeepPatterns;
-extern unsigned int ParamIndex;
-extern Text CurParam;
-extern Text CurDir;
-extern DirEntry SearchEntry;
-extern bool DeleteIt;
-extern bool Confirmed;
-extern unsigned char Answer;
+// The driver's state, false, zero or empty when the program starts.
+struct DriverState {
+    bool PromptMode;
+    bool VerboseMode;
+    bool ListMode;
+    bool HaveKeepPatterns;
+    unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
+    Text CurParam;
+    Text CurDir;
+    DirEntry SearchEntry;
+    bool DeleteIt;
+    bool Confirmed;
+    unsigned char Answer;
+};
+extern DriverState Driver;
+
+// What a parameter calls for once it is taken: validation goes on (kPasses), or the run ends.
+enum Ending : unsigned char { kPasses, kUsage, kVersion, kInvalid, kTooLong, kElsewhere, kTooMany };
+
+// One row of the options: adding an option is a row here and its behaviour where the mode is read.
+struct Option {
+    unsigned char letter;    // after '/', lower case, taken in either case; 0: none
+    bool inBuild;            // whether this build has it: true, or a constant of host_config.h
+    Ending ending;           // kPasses for an option that sets a mode
+    bool* mode;              // the mode it sets, or nullptr
+    const char* usage;       // its line of the usage screen, or nullptr
+    const char* names[2];    // whole parameters, as typed, where the host has them (kLongOptions)
+};
+extern const Option kOptions[];
+extern const unsigned int kOptionCount;
 
 // One whole run; it ends through Terminate and never returns.
 [[noreturn]] void RunVorn();

@@ -3,13 +3,11 @@
 
 #include "util/strings.h"
 
-unsigned char TimerStopped;
-ClockReading StartTime;
-ClockReading StopTime;
-ElapsedFields ElapsedTime;
+TimerState Timer;
 
-[[noreturn]] static void TimerError(unsigned char code)
+[[noreturn]] static void TimerError(TimerErrorCode code)
 {
+    // One per code, in the order of the codes.
     static const char* const messages[] = {
         " Error: Must Use StartTimer before StopTimer",
         " Error: Timer can not handle change of day",
@@ -22,48 +20,52 @@ ElapsedFields ElapsedTime;
 
 void StartTimer()
 {
-    StartTime = ReadClock();
-    TimerStopped = 0;
+    Timer.StartTime = ReadClock();
+    Timer.TimerStopped = 0;
 }
 
 void StopTimer()
 {
-    if (TimerStopped != 0)
-        TimerError(1);
-    StopTime = ReadClock();
-    TimerStopped = 1;
+    if (Timer.TimerStopped != 0)
+        TimerError(kStopWhileStopped);
+    Timer.StopTime = ReadClock();
+    Timer.TimerStopped = 1;
 }
 
 void DispTime()
 {
-    if (TimerStopped != 1)
-        TimerError(3);
-    if (StopTime.hours < StartTime.hours)
-        TimerError(2);
-    ElapsedTime.hours = static_cast<ElapsedField>(StopTime.hours - StartTime.hours);
-    if (StopTime.minutes < StartTime.minutes) {
-        --ElapsedTime.hours;
-        StopTime.minutes += 60;
+    if (Timer.TimerStopped != 1)
+        TimerError(kDispWhileRunning);
+    const ClockReading& start = Timer.StartTime;
+    ClockReading& stop = Timer.StopTime;   // the borrows raise its fields
+    ElapsedFields& elapsed = Timer.ElapsedTime;
+    if (stop.hours < start.hours)
+        TimerError(kChangeOfDay);
+    elapsed.hours = static_cast<ElapsedField>(stop.hours - start.hours);
+    if (stop.minutes < start.minutes) {
+        --elapsed.hours;
+        stop.minutes += 60;
     }
-    ElapsedTime.minutes = static_cast<ElapsedField>(StopTime.minutes - StartTime.minutes);
-    if (StopTime.seconds < StartTime.seconds) {
-        --ElapsedTime.minutes;
-        StopTime.seconds += 60;
+    elapsed.minutes = static_cast<ElapsedField>(stop.minutes - start.minutes);
+    if (stop.seconds < start.seconds) {
+        --elapsed.minutes;
+        stop.seconds += 60;
     }
-    ElapsedTime.seconds = static_cast<ElapsedField>(StopTime.seconds - StartTime.seconds);
-    if (StopTime.hundredths < StartTime.hundredths) {
-        --ElapsedTime.seconds;
-        StopTime.hundredths += 100;
+    elapsed.seconds = static_cast<ElapsedField>(stop.seconds - start.seconds);
+    if (stop.hundredths < start.hundredths) {
+        --elapsed.seconds;
+        stop.hundredths += 100;
     }
-    ElapsedTime.hundredths = static_cast<ElapsedField>(StopTime.hundredths - StartTime.hundredths);
+    elapsed.hundredths = static_cast<ElapsedField>(stop.hundredths - start.hundredths);
 }
 
 Text ElapsedLine()
 {
-    int32_t seconds = static_cast<int32_t>(ElapsedTime.hours) * 3600 +
-                      static_cast<int32_t>(ElapsedTime.minutes) * 60 +
-                      static_cast<int32_t>(ElapsedTime.seconds);
-    int hundredths = static_cast<int>(ElapsedTime.hundredths);
+    const ElapsedFields& elapsed = Timer.ElapsedTime;
+    int32_t seconds = static_cast<int32_t>(elapsed.hours) * 3600 +
+                      static_cast<int32_t>(elapsed.minutes) * 60 +
+                      static_cast<int32_t>(elapsed.seconds);
+    int hundredths = static_cast<int>(elapsed.hundredths);
     Text line = Join(Join(MakeText("Time elapsed: "), NumStr(seconds)), ".");
     line = AddChar(line, static_cast<unsigned char>('0' + hundredths / 10));
     line = AddChar(line, static_cast<unsigned char>('0' + hundredths % 10));

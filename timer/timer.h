@@ -7,10 +7,21 @@ struct ElapsedFields {
     ElapsedField hours, minutes, seconds, hundredths;
 };
 
-extern unsigned char TimerStopped;
-extern ClockReading StartTime;
-extern ClockReading StopTime;
-extern ElapsedFields ElapsedTime;
+// The timer's state, zero when the program starts: not stopped, started at 0:00:00.00.
+struct TimerState {
+    unsigned char TimerStopped;   // 0 or 1
+    ClockReading StartTime;
+    ClockReading StopTime;
+    ElapsedFields ElapsedTime;
+};
+extern TimerState Timer;
+
+// The timer's errors, each also the exit status the program ends with.
+enum TimerErrorCode : unsigned char {
+    kStopWhileStopped = 1,   // StopTimer twice without StartTimer between
+    kChangeOfDay = 2,        // DispTime with the stop hour below the start hour
+    kDispWhileRunning = 3,   // DispTime without StopTimer
+};
 
 void StartTimer();
 void StopTimer();

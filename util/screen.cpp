@@ -1,7 +1,8 @@
-// Output with colour codes, and the separator line.
+// Output with colour codes, text from outside, and the separator line.
 #include "util/screen.h"
 
 #include "host/host.h"
+#include "util/strings.h"
 
 static int DigitValue(unsigned char c, int base)
 {
@@ -71,6 +72,21 @@ void PipeWrite(const Text& t)
 void PipeWriteLn(const Text& t)
 {
     PipeWrite(AddChar(AddChar(t, '\r'), '\n'));
+}
+
+void PipeWrite(const char* s)
+{
+    PipeWrite(MakeText(s));
+}
+
+void PipeWriteLn(const char* s)
+{
+    PipeWriteLn(MakeText(s));
+}
+
+void WriteShown(const Text& t)
+{
+    WriteText(ShownText(t));
 }
 
 void DrawLine(unsigned char ch, unsigned char lastColumn, unsigned char colour)

@@ -47,6 +47,17 @@ Text NumStr(int32_t value)
     return t;
 }
 
+Text CutAtCharacter(Text t, unsigned int most)
+{
+    if (t.len <= most)
+        return t;
+    t.len = static_cast<unsigned char>(most);
+    // A UTF-8 character is at most four bytes: its first lies at most three before the cut.
+    for (unsigned int back = 0; back < 3 && t.len > 0 && (t.ch[t.len] & 0xC0) == 0x80; ++back)
+        --t.len;
+    return t;
+}
+
 Text ShownText(const Text& text)
 {
     Text t = text;

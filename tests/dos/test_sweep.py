@@ -1,9 +1,9 @@
 """The sweep of VORN.EXE in DOSBox over FAT images: what goes and what stays by attribute, the
 reports of /V, read-only files in a quiet run, the listing of /L, a run in a subdirectory, the
-program's own name, and a screen that scrolls."""
+program's own name, a screen that scrolls, and names of the longest kind."""
 import unittest
 
-from dosrun import VORN, DosCase, Job
+from dosrun import KEY_Y_LOWER, VORN, DosCase, Job
 
 WHITE, GREY, RED = 0x0F, 0x07, 0x0C
 CLOSING = r"^Time elapsed: \d+\.\d\d seconds$"
@@ -105,6 +105,34 @@ class Listing(DosCase):
         self.assertEqual(listed, ["A.DOC", "README", "HID.SYS"])
         self.assertEqual(named("real", " - deleted."), listed)
         self.assertEqual(self.disk.names("/REAL"), ["DIR/", "KEEP.TXT", "RO.DAT"])
+
+
+class LongestNames(DosCase):
+    # Names of eight and three characters, each line whole with its outcome.
+    jobs = {"ask": Job("/p /v keep.me", keys=[KEY_Y_LOWER, KEY_Y_LOWER], folder="\\ASK"),
+            "list": Job("/l keep.me", folder="\\LIST")}
+
+    @classmethod
+    def make_disk(cls, disk):
+        for folder in ("ASK", "LIST"):
+            disk.mkdir(folder)
+            for name, attrs in (("KEEP.ME", ""), ("LONGNAME.TXT", ""), ("READONLY.DAT", "r")):
+                disk.add(f"{folder}/{name}", attrs)
+
+    def test_prompt_reports_and_listing_are_whole(self):
+        asked, listed = self.results["ask"], self.results["list"]
+        self.assertEndedWith(asked, 0)
+        self.assertEqual(asked.rows()[4:10], [
+            "Delete LONGNAME.TXT (Y/n)? y", report("LONGNAME.TXT"),
+            "Delete READONLY.DAT (Y/n)? y", report("READONLY.DAT", "not deleted."), "", "done!"])
+        self.assertEqual(asked.runs(4), [("Delete ", GREY), ("LONGNAME.TXT", WHITE), (" (Y/n)? y", GREY)])
+        self.assertEqual(asked.runs(7), [("file: ", GREY), ("READONLY.DAT ", WHITE), ("- not deleted.", RED)])
+        self.assertEndedWith(listed, 0)
+        self.assertEqual(listed.rows()[4:8], [
+            report("LONGNAME.TXT", "would be deleted."), report("READONLY.DAT", "read-only, would stay."),
+            "", "done!"])
+        self.assertEqual(self.disk.names("/ASK"), ["KEEP.ME", "READONLY.DAT"])
+        self.assertEqual(self.disk.names("/LIST"), ["KEEP.ME", "LONGNAME.TXT", "READONLY.DAT"])
 
 
 class Subdirectory(DosCase):

@@ -1,5 +1,5 @@
-// Fuzz target: the colour-code writer on arbitrary text, as it is or as ShownText makes it,
-// through the Linux host's screen and terminal layer into a pseudo-terminal. What arrives there
+// Fuzz target: the colour-code writer, or the writer of text from outside (WriteShown), on
+// arbitrary text, through the Linux host's screen and terminal layer into a pseudo-terminal. What arrives there
 // must hold no control byte but the program's own (CR, LF, BS, BEL and colour sequences), and
 // must show what a model of the colour codes, of UTF-8 and of the 80-column line says.
 #include <fcntl.h>
@@ -21,7 +21,6 @@
 #include "host/terminal/disguising.h"
 #include "host/terminal/output.h"
 #include "util/screen.h"
-#include "util/strings.h"
 
 namespace {
 
@@ -375,8 +374,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// The first byte chooses PipeWrite or PipeWriteLn, of the text or of ShownText of it; the rest
-// is the text.
+// The first byte chooses PipeWrite or WriteShown of the text, with a line end after it or not;
+// the rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -395,26 +394,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t.len = static_cast<unsigned char>(text.size());
     for (size_t i = 0; i < text.size(); ++i)
         t.ch[i] = static_cast<unsigned char>(text[i]);
-    if (shown)
-        t = ShownText(t);
-    if (line)
+    if (shown) {
+        WriteShown(t);
+        if (line)
+            EndLine();
+    } else if (line) {
         PipeWriteLn(t);
-    else
+    } else {
         PipeWrite(t);
+    }
     WriteChar('\r');   // ends a UTF-8 sequence left open
     TerminalFlush();   // FlushScreen may hold a fast run of output back a while
     write(slave, kMarker, sizeof kMarker - 1);
     std::string out = Drain();
 
     Model model;
-    std::string modelled = text;
-    if (shown)
-        for (char& c : modelled)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-    if (line)
-        modelled = (modelled + "\r\n").substr(0, 255);
-    ModelWrite(&model, modelled);
+    if (shown) {
+        // As it is, codes included; a line end is never cut off.
+        for (unsigned char c : text)
+            model.Byte(c < 0x20 || c == 0x7F ? '?' : c);
+        if (line) {
+            model.Byte('\r');
+            model.Byte('\n');
+        }
+    } else {
+        ModelWrite(&model, line ? (text + "\r\n").substr(0, 255) : text);
+    }
     model.Byte('\r');
     std::vector<Event> got = Parse(out, &terminal);
     if (!Matches(got, model)) {

@@ -3,7 +3,7 @@ import os
 import unittest
 
 import vornpty
-from vornpty import BANNER, DARK_GREY, GREY, PROMPT, QUERY, RED, USAGE, WHITE, Vorn, echoes, folder, listing, run, touch
+from vornpty import BANNER, DARK_GREY, GREY, PROMPT, QUERY, USAGE, WHITE, Vorn, echoes, folder, listing, run, touch
 
 
 
@@ -107,6 +107,11 @@ class EarlyEndings(unittest.TestCase):
                 screen = self.check(args, ["Warning: " + warning])
                 self.assertEqual(screen.runs(4), [("Warning: ", WHITE), (warning, GREY)])
 
+    def test_a_long_parameter_is_cut_between_characters(self):
+        # Cut at 200 bytes, the last "é" would lose its second byte: the cut comes before it.
+        warning = "Warning: q" + "é" * 99 + "... is too long!"
+        self.check(["q" + "é" * 150], [warning[:80], warning[80:]])
+
     def test_long_options_only_as_whole_parameters(self):
         self.check(["--help"], USAGE)
         self.check(["a.txt", "--help", "nosuch"], USAGE)
@@ -128,7 +133,7 @@ class EarlyEndings(unittest.TestCase):
         self.assertEqual(v.screen().lines()[4:], ["Warning: %s is not a valid parameter!" % path.lower()])
         self.assertEqual(listing(work), {"a.txt", "b.txt"})
 
-    def test_parameters_show_no_control_sequence_but_act_on_colour_codes(self):
+    def test_parameters_show_no_control_sequence_and_no_colour_code(self):
         cases = [
             # (parameter, text shown after "Warning: ", the pieces of that row by colour)
             ("\x1b[2J\x1b[HNone", "?[2j?[hnone does not exist!", [("Warning: ", WHITE),
@@ -137,8 +142,8 @@ class EarlyEndings(unittest.TestCase):
             ("tab\tdel\x7f", "tab?del? does not exist!", None),
             ("c1\x9bx", "c1\ufffdx does not exist!", None),  # U+009B in UTF-8
             (b"raw\x9bx", "raw\ufffdx does not exist!", None),  # a byte that is no UTF-8
-            ("|15x", "x does not exist!", [("Warning: x does not exist!", WHITE)]),
-            ("|$4x", "x does not exist!", [("Warning: ", WHITE), ("x does not exist!", RED)]),
+            ("|15x", "|15x does not exist!", [("Warning: ", WHITE), ("|15x does not exist!", GREY)]),
+            ("|$4x", "|$4x does not exist!", [("Warning: ", WHITE), ("|$4x does not exist!", GREY)]),
         ]
         for param, shown, pieces in cases:
             with self.subTest(param=param):

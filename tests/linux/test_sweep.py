@@ -1,11 +1,12 @@
 """The sweep of the real vorn over real folders: what goes, what stays, the reports of /V and the closing lines."""
 import os
 import re
+import subprocess
 import unittest
 
 import vornpty
-from vornpty import CLOSING, GREY, LIGHT_RED, WHITE, folder, listing, made_folder, run, touch
-
+from vornpty import (BANNER, CLOSING, GREY, LIGHT_RED, WHITE, folder, listing, long_names_folder, made_folder,
+                     run, touch)
 
 
 def mixed_folder(test):
@@ -24,6 +25,20 @@ def mixed_folder(test):
         os.mkdir(os.path.join(work, d))
     touch(os.path.join(work, "sub"), "inner.txt")
     return parent, work
+
+
+def redirected(test, args, cwd, keys=None):
+    """Runs vorn with its output in a pipe and keys (if any) from standard input; gives the lines
+    between the separator and the closing."""
+    p = subprocess.run([vornpty.VORN] + args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       start_new_session=True, timeout=vornpty.GUARD,
+                       **({"stdin": subprocess.DEVNULL} if keys is None else {"input": keys}))
+    test.assertEqual((p.returncode, p.stderr), (0, b""))
+    lines = p.stdout.decode().split("\n")
+    test.assertRegex(lines[1], "^" + BANNER + "$")
+    test.assertEqual(lines[-4:-2], ["", "done!"])
+    test.assertRegex(lines[-2], "^" + CLOSING + "$")
+    return lines[3:-4]
 
 
 class Sweep(unittest.TestCase):
@@ -179,6 +194,38 @@ class Sweep(unittest.TestCase):
                 v = run(self, args, work)
                 self.assertEqual(v.status, 0)
                 self.assertEqual(listing(work), kept)
+
+    def test_long_names_never_cut_a_line(self):
+        # Redirected, each prompt, report and listing line holds the whole name and all that
+        # follows it, however long the name; so does the terminal, wrapped.
+        for length in (200, 228, 240, 255):
+            with self.subTest(length=length):
+                work, gone, stays = long_names_folder(self, length)
+                listed = redirected(self, ["/l", "keep"], work)
+                self.assertEqual(sorted(listed), ["file: %s - would be deleted." % gone,
+                                                  "file: %s - read-only, would stay." % stays])
+                asked = redirected(self, ["/p", "/v", "keep"], work, b"yy")
+                self.assertEqual(sorted(asked), sorted(["Delete %s (Y/n)? y" % gone, "file: %s - deleted." % gone,
+                                                        "Delete %s (Y/n)? y" % stays,
+                                                        "file: %s - not deleted." % stays]))
+                self.assertEqual(listing(work), {"keep", stays})
+                touch(work, gone)
+                shown = "".join(run(self, ["/v", "keep"], work).screen().lines()[4:-3])
+                reports = ["file: %s - deleted." % gone, "file: %s - not deleted." % stays]
+                self.assertIn(shown, {reports[0] + reports[1], reports[1] + reports[0]})
+
+    def test_bars_in_names_are_shown_as_they_are(self):
+        # A '|' in a name is no colour code: rep|00ort.txt is named as it is, and report.txt, kept,
+        # is not named at all.
+        _, work = folder(self)
+        touch(work, "keep.me", "report.txt", "rep|00ort.txt")
+        self.assertEqual(redirected(self, ["/l", "keep.me", "report.txt"], work),
+                         ["file: rep|00ort.txt - would be deleted."])
+        self.assertEqual(redirected(self, ["/p", "keep.me", "report.txt"], work, b"n"),
+                         ["Delete rep|00ort.txt (Y/n)? n"])
+        screen = run(self, ["/v", "keep.me", "report.txt"], work).screen()
+        self.assertEqual(screen.runs(4), [("file: ", GREY), ("rep|00ort.txt ", WHITE), ("- deleted.", GREY)])
+        self.assertEqual(listing(work), {"keep.me", "report.txt"})
 
     def test_parameters_past_255_characters_are_refused_not_cut(self):
         # The 255-character parameter keeps its file; a longer one would, cut to 255, name the

@@ -9,7 +9,7 @@ import termios
 import unittest
 
 import vornpty
-from vornpty import BANNER, CLOSING, PROMPT, RED, WHITE, at_prompt, folder, listing, run, sgr_parameters, touch
+from vornpty import BANNER, CLOSING, GREY, PROMPT, WHITE, at_prompt, folder, listing, run, sgr_parameters, touch
 
 LFLAG, IFLAG, OFLAG = 3, 0, 1
 
@@ -256,17 +256,18 @@ class ShownNames(unittest.TestCase):
                 row = lines.index(rows[0])
                 self.assertEqual(lines[row:row + len(rows) + 2], rows + ["", "done!"])
 
-    def test_colour_codes_in_names_still_act(self):
+    def test_colour_codes_in_names_are_text(self):
+        # A name is shown as it is: its codes set no colour, the outcome after it keeps its own.
         touch(self.work, "|04red|20|15white|16")
         v = run(self, ["/v", "keep"], self.work)
         screen = v.screen()
-        row = screen.lines().index("file: redwhite - deleted.")
-        self.assertEqual(screen.runs(row)[1:3], [("red", RED), ("white ", WHITE)])
-        # Background 4 (red) is ANSI 41; background 0 is the terminal's own.
-        backgrounds = [bg for _, _, bg in screen.all_rows()[row][:len("file: redwhite - deleted.")]]
-        self.assertEqual(backgrounds, [None] * 9 + [41] * 5 + [None] * 11)
+        line = "file: |04red|20|15white|16 - deleted."
+        row = screen.lines().index(line)
+        self.assertEqual(screen.runs(row), [("file: ", GREY), ("|04red|20|15white|16 ", WHITE), ("- deleted.", GREY)])
+        # Background 0 is the terminal's own throughout.
+        backgrounds = [bg for _, _, bg in screen.all_rows()[row][:len(line)]]
+        self.assertEqual(backgrounds, [None] * len(line))
         self.assertTrue(v.out.endswith(b"\x1b[0m"))
-
 
 if __name__ == "__main__":
     vornpty.main()

@@ -63,6 +63,16 @@ def touch(where, *names):
             pass
 
 
+def long_names_folder(test, length):
+    """A fresh folder holding "keep" and two files with names of `length` characters: one of g's,
+    and a read-only one of s's. Returns (work, the g name, the s name)."""
+    _, work = folder(test)
+    gone, stays = "g" * length, "s" * length
+    touch(work, "keep", gone, stays)
+    os.chmod(os.path.join(work, stays), 0o444)
+    return work, gone, stays
+
+
 def listing(where):
     """Every entry below the folder, links not followed, folders with a trailing '/'."""
     found = set()

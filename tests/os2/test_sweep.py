@@ -7,7 +7,7 @@ import unittest
 
 import os2pty
 from os2pty import finish, run, start
-from vornpty import PROMPT, folder, listing, made_folder, touch
+from vornpty import PROMPT, folder, listing, long_names_folder, made_folder, touch
 
 ESC = b"\x1b"
 CLOSING = re.compile(r"Time elapsed: \d+\.\d\d seconds")
@@ -119,19 +119,26 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.vio.row, 9)  # on the bottom row, under the closing line
         self.assertEqual(listing(work), {"keep"})
 
-    def test_long_name_in_the_prompt_and_the_report(self):
-        # 255 characters in all, colour codes included: the prompt keeps 242 of the name and loses
-        # its tail; the report keeps 243 and loses its tail and its line end.
-        _, work = folder(self)
-        name = "N" * 251 + ".txt"
-        touch(work, "keep", name)
-        v = start(self, ["/p", "/v", "keep"], work)
-        v.expect(b"N" * 22)  # the end of the prompt's last row
-        v.send(b"y")
-        lines = finish(self, v).vio.lines()
-        self.assertEqual(listing(work), {"keep"})
-        self.assertEqual(lines[4:-2], rows_of("Delete " + name[:242] + "y") + rows_of("file: " + name[:243]))
-        self.assertEqual(lines[-2], "done!")
+    def test_long_names_never_cut_a_line(self):
+        # However long the name, the prompt, each report and the listing show it whole and all
+        # that follows it, on as many rows as that takes. The two files come in either order.
+        def either_order(rows):
+            return [rows["g"] + rows["s"], rows["s"] + rows["g"]]
+
+        for length in (200, 228, 240, 255):
+            with self.subTest(length=length):
+                work, gone, stays = long_names_folder(self, length)
+                listed = {"g": rows_of("file: %s - would be deleted." % gone),
+                          "s": rows_of("file: %s - read-only, would stay." % stays)}
+                self.assertIn(run(self, ["/l", "keep"], work).vio.lines()[4:-3], either_order(listed))
+                v = start(self, ["/p", "/v", "keep"], work)
+                for count in (1, 2):
+                    v.expect(b")? ", count)  # the screen's rows may part "(Y/n" from it
+                    v.send(b"y")
+                asked = {"g": rows_of("Delete %s (Y/n)? y" % gone) + rows_of("file: %s - deleted." % gone),
+                         "s": rows_of("Delete %s (Y/n)? y" % stays) + rows_of("file: %s - not deleted." % stays)}
+                self.assertIn(finish(self, v).vio.lines()[4:-3], either_order(asked))
+                self.assertEqual(listing(work), {"keep", stays})
 
     def test_list_deletes_nothing_and_names_what_a_run_deletes(self):
         _, work = folder(self)

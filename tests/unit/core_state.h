@@ -8,13 +8,6 @@
 // The core's module-level state as it is when the program starts: all false, zero or empty.
 inline void ResetCore()
 {
-    PromptMode = VerboseMode = ListMode = HaveKeepPatterns = DeleteIt = Confirmed = false;
-    ParamIndex = 0;
-    CurParam = Text{};
-    CurDir = Text{};
-    SearchEntry = DirEntry{};
-    Answer = 0;
-    TimerStopped = 0;
-    StartTime = StopTime = ClockReading{};
-    ElapsedTime = ElapsedFields{};
+    Driver = DriverState{};
+    Timer = TimerState{};
 }

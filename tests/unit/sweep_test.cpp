@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, KeepPath, ::testing::ValuesIn(kKeepPaths));
 
 using ShownNameTest = VornTest;
 
-TEST_F(ShownNameTest, ControlCharactersShowAsQuestionMarksAndCodesAct)
+TEST_F(ShownNameTest, ControlCharactersShowAsQuestionMarksAndBarsAsThemselves)
 {
     fake::AddFile("C:\\WORK", "A\aB.TXT");
     fake::AddFile("C:\\WORK", "X|12Y.TXT");
@@ -278,29 +278,99 @@ TEST_F(ShownNameTest, ControlCharactersShowAsQuestionMarksAndCodesAct)
     // The deletion gets the name as the search gave it.
     EXPECT_EQ(Output(), "Delete A?B.TXT (Y/n)? <key y>y\r\n<erase A\aB.TXT>"
                         "file: A?B.TXT - deleted.\r\n"
-                        "Delete XY.TXT (Y/n)? <key y>y\r\n<erase X|12Y.TXT>"
-                        "file: XY.TXT - deleted.\r\n" +
+                        "Delete X|12Y.TXT (Y/n)? <key y>y\r\n<erase X|12Y.TXT>"
+                        "file: X|12Y.TXT - deleted.\r\n" +
                             kClosing);
     EXPECT_EQ(H.bells, 0);
-    EXPECT_TRUE(Shows(6, 8, "X", 0x0F));
-    EXPECT_TRUE(Shows(6, 9, "Y.TXT", 0x0C));
-    EXPECT_TRUE(Shows(6, 14, " (Y/n)? y", 0x07));
-    EXPECT_TRUE(Shows(7, 7, "X", 0x0F));
-    EXPECT_TRUE(Shows(7, 8, "Y.TXT ", 0x0C));
-    EXPECT_TRUE(Shows(7, 14, "- deleted.", 0x07));
+    EXPECT_TRUE(Shows(6, 1, "Delete ", 0x07));
+    EXPECT_TRUE(Shows(6, 8, "X|12Y.TXT", 0x0F));
+    EXPECT_TRUE(Shows(6, 17, " (Y/n)? y", 0x07));
+    EXPECT_TRUE(Shows(7, 7, "X|12Y.TXT ", 0x0F));
+    EXPECT_TRUE(Shows(7, 17, "- deleted.", 0x07));
     EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"KEEP.TXT"}));
 }
 
-TEST_F(ShownNameTest, LongNameCutsThePromptAndTheReport)
+// A '|' in a name is no colour code: each report, the listing and the prompt show the name as it
+// is and the rest of their line after it; the file named in the keep pattern stays.
+TEST_F(ShownNameTest, BarsInNamesAreNoColourCodes)
 {
-    const std::string name(255, 'L');
-    fake::AddFile("C:\\WORK", name);
+    const Names names = {"rep|00ort.txt", "end|", "|", "|15|"};
+    struct {
+        Names args;
+        std::string (*line)(const std::string& name);
+        Names remaining;
+    } cases[] = {
+        {{"/v", "keep.me", "report.txt"},
+         [](const std::string& n) { return "<erase " + n + ">file: " + n + " - deleted.\r\n"; },
+         {"keep.me", "report.txt"}},
+        {{"/l", "keep.me", "report.txt"},
+         [](const std::string& n) { return "file: " + n + " - would be deleted.\r\n"; },
+         {"keep.me", "report.txt", "rep|00ort.txt", "end|", "|", "|15|"}},
+        {{"/p", "keep.me", "report.txt"},
+         [](const std::string& n) { return "Delete " + n + " (Y/n)? <key n>n\r\n"; },
+         {"keep.me", "report.txt", "rep|00ort.txt", "end|", "|", "|15|"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fake::AddFile("C:\\WORK", "keep.me");
+        fake::AddFile("C:\\WORK", "report.txt");
+        std::string lines;
+        for (const std::string& name : names) {
+            fake::AddFile("C:\\WORK", name);
+            lines += c.line(name);
+        }
+        H.keys.assign(names.size(), 'n');
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(Output(), lines + kClosing) << c.args[0];
+        EXPECT_EQ(fake::Remaining("C:\\WORK"), c.remaining) << c.args[0];
+    }
+    // The prompts of the last run, in their colours.
+    EXPECT_TRUE(Shows(4, 1, "Delete ", 0x07));
+    EXPECT_TRUE(Shows(4, 8, "rep|00ort.txt", 0x0F));
+    EXPECT_TRUE(Shows(4, 21, " (Y/n)? n", 0x07));
+    EXPECT_TRUE(Shows(5, 8, "end|", 0x0F));
+    EXPECT_TRUE(Shows(5, 12, " (Y/n)? n", 0x07));
+}
+
+// The key is echoed as typed: a '|' is no colour code that would take the line end with it.
+TEST_F(ShownNameTest, KeyIsEchoedAsTyped)
+{
     fake::AddFile("C:\\WORK", "KEEP.TXT");
-    H.keys = {'y'};
-    EXPECT_EQ(Run({"/p", "/v", "keep.txt"}), 0);
-    // "|07Delete |15" and "|07file: |15" leave room for 242 and 243 characters of the name.
-    EXPECT_EQ(Output(), "Delete " + std::string(242, 'L') + "<key y>y\r\n" + "<erase " + name + ">" +
-                            "file: " + std::string(243, 'L') + kClosing);
+    fake::AddFile("C:\\WORK", "B.TXT");
+    H.keys = {'|', 'n'};
+    EXPECT_EQ(Run({"/p", "keep.txt"}), 0);
+    EXPECT_EQ(Output(), "Delete B.TXT (Y/n)? <key |>|\r\nDelete B.TXT (Y/n)? <key n>n\r\n" + kClosing);
+    EXPECT_TRUE(Shows(4, 21, "|", 0x07));
+    EXPECT_EQ(fake::Row(5), "Delete B.TXT (Y/n)? n");
+}
+
+// However long the name, the prompt, each report and the listing are written whole: the name in
+// full, then the rest of the line and its line end.
+TEST_F(ShownNameTest, LongNamesNeverCutTheirLine)
+{
+    for (size_t length : {200, 228, 240, 255}) {
+        const std::string gone(length, 'L'), stays(length, 'R');
+        SetUp();
+        fake::AddFile("C:\\WORK", gone);
+        fake::AddFile("C:\\WORK", stays, kReadOnly | kArchive);
+        fake::AddFile("C:\\WORK", "KEEP.TXT");
+        H.keys = {'y', 'y'};
+        EXPECT_EQ(Run({"/p", "/v", "keep.txt"}), 0);
+        EXPECT_EQ(Output(), "Delete " + gone + " (Y/n)? <key y>y\r\n<erase " + gone + ">" +
+                                "file: " + gone + " - deleted.\r\n" +
+                                "Delete " + stays + " (Y/n)? <key y>y\r\n<erase " + stays +
+                                " refused>file: " + stays + " - not deleted.\r\n" + kClosing)
+            << length;
+
+        SetUp();
+        fake::AddFile("C:\\WORK", gone);
+        fake::AddFile("C:\\WORK", stays, kReadOnly | kArchive);
+        fake::AddFile("C:\\WORK", "KEEP.TXT");
+        EXPECT_EQ(Run({"/l", "keep.txt"}), 0);
+        EXPECT_EQ(Output(), "file: " + gone + " - would be deleted.\r\n" + "file: " + stays +
+                                " - read-only, would stay.\r\n" + kClosing)
+            << length;
+    }
 }
 
 }  // namespace

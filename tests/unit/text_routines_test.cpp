@@ -76,6 +76,31 @@ TEST(NumStr, SignAndDigitsOnly)
         EXPECT_EQ(Str(NumStr(c.value)), c.text);
 }
 
+TEST(CutAtCharacter, NeverSplitsAUtf8Character)
+{
+    const std::string q(6, 'q');
+    struct {
+        std::string text;
+        unsigned int most;
+        std::string cut;
+    } cases[] = {
+        {q, 6, q},
+        {q, 9, q},
+        {q, 4, "qqqq"},
+        {"qqq\xC3\xA9q", 5, "qqq\xC3\xA9"},              // the cut after a whole character
+        {"qqq\xC3\xA9q", 4, "qqq"},                       // before its second byte
+        {"qq\xE2\x82\xACq", 4, "qq"},                     // a three-byte character
+        {"q\xF0\x9F\x98\x80q", 4, "q"},                   // a four-byte character
+        {"\xF0\x9F\x98\x80q", 3, ""},
+        // Bytes that no UTF-8 lead byte precedes cost at most three: in a code page of one byte
+        // per character each of them is a character.
+        {"q\x82\x82\x82\x82\x82q", 5, "q\x82"},
+        {"q\x82\x82\x82\x82\x82\x82q", 6, "q\x82\x82"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Str(CutAtCharacter(ToText(c.text), c.most)), c.cut) << c.text << " at " << c.most;
+}
+
 TEST(ShownText, ReplacesControlCharactersAndDelete)
 {
     for (int c = 1; c < 256; ++c) {

@@ -41,10 +41,10 @@ TEST_P(TimedRun, ClosingShowsTheElapsedTime)
     H.clock = {c.start, c.stop};
     ASSERT_EQ(Run({"a.txt"}), 0);
 
-    EXPECT_EQ(ElapsedTime.hours, c.elapsed.hours);
-    EXPECT_EQ(ElapsedTime.minutes, c.elapsed.minutes);
-    EXPECT_EQ(ElapsedTime.seconds, c.elapsed.seconds);
-    EXPECT_EQ(ElapsedTime.hundredths, c.elapsed.hundredths);
+    EXPECT_EQ(Timer.ElapsedTime.hours, c.elapsed.hours);
+    EXPECT_EQ(Timer.ElapsedTime.minutes, c.elapsed.minutes);
+    EXPECT_EQ(Timer.ElapsedTime.seconds, c.elapsed.seconds);
+    EXPECT_EQ(Timer.ElapsedTime.hundredths, c.elapsed.hundredths);
     std::string line = "Time elapsed: "s + c.shown + " seconds";
     EXPECT_EQ(Output(), "\r\ndone!\r\n" + line + "\r\n");
     // The start is read before any output, the stop after the closing's line end.
@@ -103,10 +103,10 @@ TEST_F(TimerTest, StopFromTheStartStateMeasuresFromMidnight)
     H.clock = {At(1, 2, 3, 4)};
     StopTimer();
     DispTime();
-    EXPECT_EQ(ElapsedTime.hours, 1);
-    EXPECT_EQ(ElapsedTime.minutes, 2);
-    EXPECT_EQ(ElapsedTime.seconds, 3);
-    EXPECT_EQ(ElapsedTime.hundredths, 4);
+    EXPECT_EQ(Timer.ElapsedTime.hours, 1);
+    EXPECT_EQ(Timer.ElapsedTime.minutes, 2);
+    EXPECT_EQ(Timer.ElapsedTime.seconds, 3);
+    EXPECT_EQ(Timer.ElapsedTime.hundredths, 4);
 }
 
 TEST_F(TimerTest, SecondStartReplacesTheFirst)
@@ -126,9 +126,9 @@ TEST_F(TimerTest, BorrowsRaiseTheStopReadingItself)
     StartTimer();
     StopTimer();
     DispTime();
-    EXPECT_EQ(StopTime.hundredths, 120);
-    EXPECT_EQ(StopTime.seconds, 5);
-    EXPECT_EQ(TimerStopped, 1);
+    EXPECT_EQ(Timer.StopTime.hundredths, 120);
+    EXPECT_EQ(Timer.StopTime.seconds, 5);
+    EXPECT_EQ(Timer.TimerStopped, 1);
 }
 
 }  // namespace

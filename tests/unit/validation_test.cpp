@@ -72,6 +72,58 @@ TEST_F(ValidationTest, BannerSeparatorAndUsageScreen)
     ExpectCursor(11, 1);
 }
 
+// The options as the table gives them: the usage screen shows the line of each option of the
+// build, in the table's order, and each line names its own letter.
+TEST_F(ValidationTest, UsageScreenShowsTheTable)
+{
+    std::string lines;
+    for (unsigned int i = 0; i < kOptionCount; ++i) {
+        const Option& option = kOptions[i];
+        if (!option.inBuild || option.usage == nullptr)
+            continue;
+        lines += option.usage + "\r\n"s;
+        const char shown = static_cast<char>(option.letter == '?' ? '?' : option.letter - 0x20);
+        EXPECT_EQ(std::string(option.usage).substr(0, 6), "  /"s + shown + "  ") << option.usage;
+    }
+    ExpectEndsEarly({"/?"}, "usage:  VORN [options] files...\r\n\r\noptions:\r\n" + lines);
+}
+
+// Each option that sets a mode sets its own and no other, in either case; one the build lacks
+// is refused. An option's names are keep patterns on a host without long options, as the fake is.
+TEST_F(ValidationTest, EachOptionOfTheTableSetsItsMode)
+{
+    for (unsigned int i = 0; i < kOptionCount; ++i) {
+        const Option& option = kOptions[i];
+        const char letter = static_cast<char>(option.letter);
+        EXPECT_TRUE(letter == 0 || letter == '?' || (letter >= 'a' && letter <= 'z'))
+            << "a letter is compared with the lowered parameter";
+        for (unsigned int j = 0; j < i; ++j)
+            EXPECT_TRUE(letter == 0 || kOptions[j].letter != letter) << letter;
+        for (const char* name : option.names) {
+            if (name != nullptr) {
+                SetUp();
+                ExpectEndsEarly({name}, "Warning: "s + name + " does not exist!\r\n");
+            }
+        }
+        if (option.mode == nullptr)
+            continue;
+        for (char typed : {letter, static_cast<char>(letter - 0x20)}) {
+            SetUp();
+            if (!option.inBuild) {
+                ExpectEndsEarly({"/"s + typed},
+                                "Warning: /"s + letter + " is not a valid parameter!\r\n");
+                continue;
+            }
+            ExpectEndsEarly({"/"s + typed, "/x"}, "Warning: /x is not a valid parameter!\r\n");
+            for (unsigned int j = 0; j < kOptionCount; ++j) {
+                if (kOptions[j].mode != nullptr) {
+                    EXPECT_EQ(*kOptions[j].mode, j == i) << "/" << typed << " and row " << j;
+                }
+            }
+        }
+    }
+}
+
 struct EndingCase {
     std::vector<std::string> args;
     std::string output;
@@ -117,6 +169,11 @@ const EndingCase kEndings[] = {
     {{"a.txt", std::string(256, 'q')}, "Warning: " + std::string(200, 'q') + "... is too long!\r\n"},
     {{".\\" + std::string(254, 'q'), "missing"}, "Warning: .\\" + std::string(198, 'q') + "... is too long!\r\n"},
     {{"/" + std::string(299, 'x')}, "Warning: /" + std::string(199, 'x') + "... is too long!\r\n"},
+    // The cut at 200 falls before a UTF-8 character that would pass it, never inside it.
+    {{std::string(199, 'q') + "\xC3\xA9" + std::string(99, 'q')},
+     "Warning: " + std::string(199, 'q') + "... is too long!\r\n"},
+    {{std::string(198, 'q') + "\xC3\xA9" + std::string(99, 'q')},
+     "Warning: " + std::string(198, 'q') + "\xC3\xA9... is too long!\r\n"},
     // Keep patterns that point out of the current directory.
     {{"..\\A.TXT"}, "Warning: ..\\a.txt is not in the current directory!\r\n"},
     {{"SUB\\A.TXT"}, "Warning: sub\\a.txt is not in the current directory!\r\n"},
@@ -147,22 +204,43 @@ TEST_F(ValidationTest, WarningColours)
     EXPECT_TRUE(Shows(4, 10, "readme.txt does not exist!", 0x07));
 }
 
-TEST_F(ValidationTest, ColourCodeInAParameterStillActs)
+// A parameter is shown as it is in each warning: a '|' in it is no colour code, and the warning
+// after it keeps its colour.
+TEST_F(ValidationTest, ParameterIsShownAsItIs)
 {
-    ExpectEndsEarly({"X|12Y"}, "Warning: xy does not exist!\r\n");
-    EXPECT_TRUE(Shows(4, 10, "x", 0x07));
-    EXPECT_TRUE(Shows(4, 11, "y does not exist!", 0x0C));
+    struct {
+        std::string param, shown;
+    } cases[] = {
+        {"X|12Y", "x|12y does not exist!"},
+        {"/x|1", "/x|1 is not a valid parameter!"},
+        {"..\\A|07", "..\\a|07 is not in the current directory!"},
+        {"|" + std::string(299, 'x'), "|" + std::string(199, 'x') + "... is too long!"},
+        {"a|", "a| does not exist!"},
+        {"|", "| does not exist!"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ExpectEndsEarly({c.param}, "Warning: " + c.shown + "\r\n");
+        std::string row = ("Warning: " + c.shown).substr(9, 71);
+        EXPECT_TRUE(Shows(4, 10, row, 0x07)) << c.param;
+    }
+
+    // The host's search finds A|.TXT for a|*, which the keep test spares nothing with.
+    SetUp();
+    fake::AddFile("C:\\WORK", "A|.TXT");
+    EXPECT_EQ(Run({"a|*"}), 0);
+    EXPECT_EQ(Output(), "Warning: a|* would keep nothing!\r\n");
+    EXPECT_TRUE(Shows(4, 10, "a|* would keep nothing!", 0x07));
 }
 
-TEST_F(ValidationTest, LongParameterCutsTheWarning)
+// The warning is written in pieces, so that no length of the parameter cuts its tail or its line end.
+TEST_F(ValidationTest, LongParameterKeepsTheWholeWarning)
 {
-    // "|15Warning: |07", the parameter and " does not exist!" are cut to 255 characters.
-    ExpectEndsEarly({std::string(223, 'q')},
-                    "Warning: " + std::string(223, 'q') + " does not exist!\r");
-    SetUp();
-    ExpectEndsEarly({std::string(224, 'q')}, "Warning: " + std::string(224, 'q') + " does not exist!");
-    SetUp();
-    ExpectEndsEarly({std::string(250, 'q')}, "Warning: " + std::string(240, 'q'));
+    for (size_t length : {200, 223, 228, 240, 250, 255}) {
+        SetUp();
+        ExpectEndsEarly({std::string(length, 'q')},
+                        "Warning: " + std::string(length, 'q') + " does not exist!\r\n");
+    }
 }
 
 TEST_F(ValidationTest, EveryParameterIsValidatedPast255)
