@@ -26,7 +26,7 @@ static void StartUp()
     CurDir = CurrentDir(0, true);
     PromptMode = false;
     EndLine();
-    PipeWriteLn(MakeText("|15vorn v1.4 |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example"));
+    PipeWriteLn(MakeText("|15vorn v" VORN_VERSION " |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example"));
     DrawLine('-', 80, 8);
     ParamIndex = 0;
     HaveKeepPatterns = false;
@@ -149,7 +149,7 @@ static Ending TakeParam()
     case kUsage:
         Usage();
     case kVersion:
-        PipeWriteLn(MakeText("|07vorn 1.4"));
+        PipeWriteLn(MakeText("|07vorn " VORN_VERSION));
         Terminate(0);
     case kTooLong:
         CurParam.len = 200;   // enough to tell which parameter it is, and room for the rest
