@@ -33,7 +33,8 @@ passes() {
   printf '%-16s passed %5s s  %s\n' "$1" "$took" "$2"
 }
 
-# fails NAME WHAT: the screen line of a stage that failed; the failing part follows on standard input.
+# fails NAME WHAT: the screen line of a stage that failed; the failing part follows, from standard
+# input. (Not in a pipeline: it counts.)
 fails() {
   failed=$((failed + 1))
   printf '%-16s FAILED %5s s  %s\n' "$1" "$took" "$2"
@@ -51,7 +52,8 @@ from_first() {
 
 # failed_tests: what ctest showed of each test that did not pass, and its closing list.
 failed_tests() {
-  awk '/^ *[0-9]+\/[0-9]+ Test +#/ { show = /\*\*\*/ } /The following tests (FAILED|did not run)/ { show = 1 } show' "$out"
+  awk '/^ *[0-9]+\/[0-9]+ Test +#/ { show = /\*\*\*/ } /^The following tests (FAILED|did not run)/ { show = 1 }
+    /^ +Start +[0-9]+: / { next } show { print } /^Errors while running CTest/ { show = 0 }' "$out"
 }
 
 # built: what a build stage made.
@@ -83,7 +85,9 @@ build_stage() {
   if stage "$name" configure_and_build "$@"; then
     passes "$name" "$(built)"
   else
-    from_first 'error|Error|\*\*\*' | fails "$name" "does not build"
+    # Its errors without the progress lines of the targets built beside them.
+    fails "$name" "does not build" < <(from_first 'error|Error|\*\*\*' |
+      grep -v -E '^\[ *[0-9]+%\] |Waiting for unfinished jobs')
     return 1
   fi
 }
@@ -96,7 +100,7 @@ test_stage() {
   if stage "$name" "$@"; then
     passes "$name" "$(tests_passed)"
   else
-    { failed_tests; sed -n '/^reports (in .*):$/,$p' "$out"; } | fails "$name" "$(tests_passed)"
+    fails "$name" "$(tests_passed)" < <(failed_tests; sed -n '/^reports (in .*):$/,$p' "$out")
   fi
 }
 
@@ -131,7 +135,7 @@ sanitizer_tests() {
 if stage set-up tools/install-deps.sh test; then
   passes set-up "every tool there"
 else
-  tail -n 40 "$out" | fails set-up "tools missing"
+  fails set-up "tools missing" < <(tail -n 40 "$out")
 fi
 
 if build_stage build build; then
@@ -148,7 +152,8 @@ if build_stage "sanitizer build" "$asan" -DCMAKE_CXX_COMPILER=clang++ -DVORN_DOS
     if stage "fuzz $target" env VORN_FUZZ_BUILD="$PWD/$asan" tests/fuzz/run.sh "$target" 20; then
       passes "fuzz $target" "$(sed -n 's/^stat::number_of_executed_units: *//p' "$out") inputs, no finding"
     else
-      from_first '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' | fails "fuzz $target" "a finding, or it did not run"
+      fails "fuzz $target" "a finding, or it did not run" \
+        < <(from_first '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal')
     fi
   done
 else
