@@ -31,7 +31,7 @@ static void StartUp()
     Driver.CurDir = CurrentDir(0, true);
     Driver.PromptMode = false;
     EndLine();
-    PipeWriteLn("|15vorn v1.4 |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example");
+    PipeWriteLn("|15vorn v" VORN_VERSION " |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example");
     DrawLine('-', 80, 8);
     Driver.ParamIndex = 0;
     Driver.HaveKeepPatterns = false;
@@ -174,7 +174,7 @@ static Ending TakeParam()
     case kUsage:
         Usage();
     case kVersion:
-        PipeWriteLn("|07vorn 1.4");
+        PipeWriteLn("|07vorn " VORN_VERSION);
         Terminate(0);
     case kTooLong:
         // Enough to tell which parameter it is.

@@ -14,8 +14,9 @@ case "${1:-test}" in
       # The libFuzzer targets and the sanitizer build.
       clang++=clang
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
-      # cpack's Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back.
-      dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg) ;;
+      # The Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back, lintian
+      # checks it as Debian would.
+      dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg lintian=lintian) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 

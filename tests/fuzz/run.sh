@@ -7,7 +7,7 @@ set -euo pipefail
 target=$1 seconds=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VORN_FUZZ_BUILD:-$root/build-fuzz}
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVORN_DOS=OFF -DVORN_FUZZ=ON >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVORN_DOS=OFF -DBUILD_TESTING=ON -DVORN_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${target}_fuzz" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,5 +1,6 @@
 """The installed vorn: what `cmake --install` puts where, the program run from there, the Debian package
-cpack makes, the shell completions, and the set-up script on a machine without apt."""
+the build makes, the shell completions, and the set-up script on a machine without apt."""
+import gzip
 import os
 import shlex
 import shutil
@@ -9,11 +10,11 @@ import tempfile
 import time
 import unittest
 
-BUILD, CMAKE, CPACK = None, None, None  # the build folder and the tools, from the command line
+BUILD, CMAKE, VERSION = None, None, None  # the build folder, cmake and the project's version, from the command line
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # What the install puts below its prefix, and the package below /usr.
-FILES = {"bin/vorn", "share/man/man1/vorn.1", "share/bash-completion/completions/vorn",
+FILES = {"bin/vorn", "share/man/man1/vorn.1.gz", "share/bash-completion/completions/vorn",
          "share/zsh/vendor-completions/_vorn"}
 
 
@@ -57,8 +58,14 @@ class Installed(unittest.TestCase):
     def test_files_in_place(self):
         self.assertEqual(files_below(self.prefix), FILES)
         self.assertTrue(os.access(self.path("bin/vorn"), os.X_OK))
-        with open(self.path("share/man/man1/vorn.1")) as installed, open(os.path.join(SOURCE, "docs/vorn.1")) as page:
-            self.assertEqual(installed.read(), page.read())
+        # The manual as written, with the project's version in its title line.
+        with gzip.open(self.path("share/man/man1/vorn.1.gz"), "rt") as installed, \
+                open(os.path.join(SOURCE, "docs/vorn.1.in")) as page:
+            self.assertEqual(installed.read(), page.read().replace("@PROJECT_VERSION@", VERSION))
+        # The banner and the version line, both from the project's version.
+        shown = output(self.path("bin/vorn"), "--version", stdin=subprocess.DEVNULL)
+        self.assertIn("\nvorn v%s :: " % VERSION, shown)
+        self.assertEqual(shown.splitlines()[-1], "vorn " + VERSION)
 
     def test_installed_vorn_sweeps_a_folder(self):
         work = scratch(self)
@@ -128,24 +135,47 @@ class Installed(unittest.TestCase):
 
 
 class Package(unittest.TestCase):
-    def test_debian_package(self):
-        out = scratch(self)
-        output(CPACK, "-G", "DEB", "-B", out, "--config", os.path.join(BUILD, "CPackConfig.cmake"), cwd=BUILD)
-        arch = output("dpkg", "--print-architecture").strip()
-        deb = os.path.join(out, "vorn_1.4_%s.deb" % arch)
-        self.assertTrue(os.path.isfile(deb), os.listdir(out))
+    @classmethod
+    def setUpClass(cls):
+        output(CMAKE, "--build", BUILD, "--target", "deb")
+        cls.arch = output("dpkg", "--print-architecture").strip()
+        cls.deb = os.path.join(BUILD, "vorn_%s_%s.deb" % (VERSION, cls.arch))
 
+    def field(self, name):
+        return output("dpkg-deb", "-f", self.deb, name).strip()
+
+    def test_contents_and_fields(self):
         # Lines of mode, owner, size, date, time and path; only the Linux program and its files.
-        entries = [line.split(None, 5) for line in output("dpkg-deb", "-c", deb).splitlines()]
-        self.assertEqual({path[len("./usr/"):] for mode, _, _, _, _, path in entries if mode[0] != "d"}, FILES)
+        entries = [line.split(None, 5) for line in output("dpkg-deb", "-c", self.deb).splitlines()]
+        self.assertEqual({path[len("./usr/"):] for mode, _, _, _, _, path in entries if mode[0] != "d"},
+                         FILES | {"share/doc/vorn/copyright", "share/doc/vorn/changelog.gz"})
         self.assertEqual({owner for _, owner, _, _, _, _ in entries}, {"root/root"})
+        for name, value in [("Package", "vorn"), ("Version", VERSION), ("Architecture", self.arch),
+                            ("Maintainer", "vorn developers <vorn@example.org>"), ("Recommends", "bash-completion")]:
+            self.assertEqual(self.field(name), value, name)
+        summary, *extended = self.field("Description").splitlines()
+        self.assertEqual(summary, "delete every file in a folder except those named")
+        self.assertGreater(len(extended), 3)
+        self.assertIn("libc6", self.field("Depends"))
+        # Its own build folder made the Linux program alone.
+        self.assertEqual([name for name in ("dos", "os2", "tests") if os.path.exists(os.path.join(BUILD, "deb", name))], [])
 
-        for field, value in [("Package", "vorn"), ("Version", "1.4"), ("Architecture", arch),
-                             ("Maintainer", "vorn developers <vorn@example.org>")]:
-            self.assertEqual(output("dpkg-deb", "-f", deb, field).strip(), value, field)
-        description = output("dpkg-deb", "-f", deb, "Description").strip()
-        self.assertEqual(description, "delete every file in a folder except those named")
-        self.assertIn("libc6", output("dpkg-deb", "-f", deb, "Depends"))
+    def test_program_and_changelog(self):
+        root = scratch(self)
+        output("dpkg-deb", "-x", self.deb, root)
+        sections = output("readelf", "-SW", os.path.join(root, "usr/bin/vorn"))
+        for section in (".comment", ".symtab", ".debug_info"):
+            self.assertNotIn(" %s " % section, sections)
+        with gzip.open(os.path.join(root, "usr/share/doc/vorn/changelog.gz"), "rt") as changelog:
+            self.assertTrue(changelog.readline().startswith("vorn (%s) " % VERSION))
+
+    def test_lintian(self):
+        # Hardening, stripping, copyright, changelog, manual and description are all lintian's checks.
+        run = subprocess.run(["lintian", "--fail-on", "error,warning", "--display-info", "--tag-display-limit", "0",
+                              self.deb], capture_output=True, text=True)
+        tags = run.stdout.splitlines()
+        self.assertEqual([tag for tag in tags if tag[:2] in ("E:", "W:")], [], run.stdout)
+        self.assertEqual(run.returncode, 0, run)
 
 
 class SetUpScript(unittest.TestCase):
@@ -158,7 +188,7 @@ class SetUpScript(unittest.TestCase):
         # The test set's files are looked for where the machine has them, so only its commands are known.
         for which, missing in [("build", {"g++", "make"}),
                                ("test", {"g++", "make", "python3", "tmux", "zsh", "dosbox", "mcopy", "clang++",
-                                         "dpkg-shlibdeps", "dpkg-deb"})]:
+                                         "dpkg-shlibdeps", "dpkg-deb", "lintian"})]:
             run = subprocess.run([shutil.which("bash"), script, which], env={"PATH": tools},
                                  capture_output=True, text=True)
             self.assertEqual(run.returncode, 1, run)
@@ -171,5 +201,5 @@ class SetUpScript(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BUILD, CMAKE, CPACK = sys.argv[1:4]
+    BUILD, CMAKE, VERSION = sys.argv[1:4]
     unittest.main(argv=sys.argv[:1])
