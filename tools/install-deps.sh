@@ -14,6 +14,8 @@ case "${1:-test}" in
       # The libFuzzer targets and the sanitizer build.
       clang++=clang
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
+      # The trash's tests read it back as other programs do.
+      trash-list=trash-cli
       # cpack's Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back.
       dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;

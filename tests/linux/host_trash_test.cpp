@@ -415,6 +415,18 @@ TEST_F(HostTrash, HomeTrashRoundTrip)
         EXPECT_TRUE(when >= before && when <= after) << r.date;
     }
 
+    // Every byte but letters, digits, "-._~" and '/' is written as %XX.
+    const std::map<std::string, std::string> encoded = {
+        {"with space", "with%20space"},
+        {"100%", "100%25"},
+        {"#?&=;+", "%23%3F%26%3D%3B%2B"},
+        {"\xc3\xbc" "n" "\xc3\xaf" "c" "\xc3\xb6" "de", "%C3%BCn%C3%AFc%C3%B6de"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const auto& e : encoded)
+        EXPECT_NE(Read(HomeTrash() + "/info/" + e.first + ".trashinfo").find("\nPath=" + run + "/" + e.second + "\n"),
+                  std::string::npos) << e.second;
+
     Names paths;
     for (const auto& f : kAwkward)
         paths.insert(run + "/" + f.first);
@@ -422,6 +434,23 @@ TEST_F(HostTrash, HomeTrashRoundTrip)
     Restore(run + "/with space");
     EXPECT_EQ(NamesIn(run), Names{"with space"});
     EveryFileInOnePlace(run, kAwkward, HomeTrash());
+}
+
+// The date of a record is the second of its move, also for a thread that moved a file before.
+TEST_F(HostTrash, DeletionDateIsTheSecondOfTheMove)
+{
+    std::string run = base + "/run";
+    Dirs(run);
+    Make(run, {{"first", "1"}, {"second", "2"}});
+    ASSERT_TRUE(Choose(run));
+    EXPECT_EQ(TrashFile("first"), Trashing::kMoved);
+    for (time_t start = time(nullptr); time(nullptr) == start;)
+        usleep(10000);
+    EXPECT_EQ(TrashFile("second"), Trashing::kMoved);
+    std::map<std::string, std::string> dates;
+    for (const Record& r : Records(HomeTrash()))
+        dates[r.trashName] = r.date;
+    EXPECT_LT(dates["first"], dates["second"]);
 }
 
 // The home trash where the environment puts it: a relative XDG_DATA_HOME is no place.
