@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <limits.h>
-#include <poll.h>
 #include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -133,7 +132,7 @@ std::string Decode(const std::string& s)
 {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() + 0 && isxdigit(s[i + 1]) && isxdigit(s[i + 2])) {
+        if (s[i] == '%' && i + 2 < s.size() && isxdigit(s[i + 1]) && isxdigit(s[i + 2])) {
             out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -457,7 +456,7 @@ TEST_F(HostTrash, DeletionDateIsTheSecondOfTheMove)
 TEST_F(HostTrash, HomeTrashFollowsXdgDataHome)
 {
     const struct {
-        const char* xdg;   // relative to the test's folder, or as it is when it starts without '.'
+        const char* xdg;   // one that starts with "./" is under the test's folder
         const char* trash;
     } cases[] = {
         {nullptr, "/home/.local/share/Trash"},
