@@ -14,6 +14,8 @@ case "${1:-test}" in
       # The libFuzzer targets and the sanitizer build.
       clang++=clang
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
+      # The trash's tests read it back as other programs do.
+      trash-list=trash-cli
       # The Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back, lintian
       # checks it as Debian would.
       dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg lintian=lintian) ;;
