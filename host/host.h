@@ -17,6 +17,9 @@ enum : unsigned char {
     kVolumeLabel = 0x08,
     kDirectory = 0x10,
     kArchive = 0x20,
+    // No system's bit: the name passes the 255 characters of a text, so the entry holds its
+    // start only. Such an entry is never acted on.
+    kNameCut = 0x80,
 };
 
 struct DirEntry {
@@ -69,13 +72,21 @@ void FindClose(DirEntry* entry);
 // last separator) leads to the run's directory, whose path with a trailing separator is curDir.
 bool IsRunDirectory(const Text& dir, const Text& curDir);
 
-// Deletes a file of the run's directory, never a directory or a read-only entry; 0 on success.
-unsigned int EraseFile(const Text& name);
+// How a file of the run's directory is to go, and whether anybody waits for the outcome.
+enum DisposalWay : unsigned char { kDelete };          // kTrash joins it with the trash mode
+enum DisposalWait : unsigned char {
+    kAwait,      // done before the call returns; the outcome tells what became of the file
+    kMayQueue,   // nobody waits: the host may do it at once or hand it on (a quiet run)
+};
+// What became of a file. Reasons why a file stayed (read-only, permission denied, read-only
+// file system, in use, already gone, not moved) are added later as further values.
+enum Outcome : unsigned char { kDisposed, kQueued, kStayed };
 
-// Erasing whose outcome nobody waits for: a host may erase at once or hand the name on.
-// FinishErasing returns when every erase queued so far is done.
-void QueueErase(const Text& name);
-void FinishErasing();
+// Never a directory or a read-only entry, judged just before the act (after the last output or
+// key wait); a file link goes as a link.
+Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait);
+// Returns when every disposal queued so far is done: how many of them left their file in place.
+unsigned int FinishDisposing();
 
 // The current directory of a drive (0: the current one): drive, ':', separator and the path,
 // with a trailing separator only at the root. Hosts without drives give the path alone.

@@ -2,6 +2,7 @@
 // judged as text against the current directory; and they erase on the one thread they run, so a
 // queued erase is done at once.
 #include "host/common.h"
+#include "host/erase_adapter.h"
 #include "host/host.h"
 
 bool IsRunDirectory(const Text& dir, const Text& curDir)

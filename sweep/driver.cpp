@@ -228,15 +228,30 @@ static void Confirm()
 
 static void Report(const char* outcome)
 {
-    PipeWriteLn(Join(Join(MakeText("|07file: |15"), ShownText(SearchEntry.name)), outcome));
+    Text name = ShownText(SearchEntry.name);
+    if (SearchEntry.attr & kNameCut) {
+        name.len = 200;   // room for the outcome
+        name = Join(name, "...");
+    }
+    PipeWriteLn(Join(Join(MakeText("|07file: |15"), name), outcome));
 }
 
 static void ActOnEntry()
 {
     // A directory is never deleted, whatever other bits it has: a listing leaves it out.
+    bool shown = !(SearchEntry.attr & kDirectory);
+    // A cut name is no keep pattern's to spare, and the start of it may be another file's name:
+    // such an entry always stays.
+    bool cut = SearchEntry.attr & kNameCut;
     if (ListMode) {
-        if (!(SearchEntry.attr & kDirectory))
-            Report(SearchEntry.attr & kReadOnly ? " |07- read-only, would stay." : " |07- would be deleted.");
+        if (shown)
+            Report(cut ? " |07- name too long, would stay."
+                       : SearchEntry.attr & kReadOnly ? " |07- read-only, would stay." : " |07- would be deleted.");
+        return;
+    }
+    if (cut) {
+        if (VerboseMode && shown)
+            Report(" |12- name too long, not deleted.|07");
         return;
     }
     if (PromptMode) {
@@ -247,7 +262,7 @@ static void ActOnEntry()
     // With nothing shown per entry, the order of the erases is not seen, and the host may run
     // them side by side.
     if (!PromptMode && !VerboseMode) {
-        QueueErase(SearchEntry.name);
+        DisposeFile(SearchEntry.name, kDelete, kMayQueue);
         return;
     }
     bool deleted = DeleteFile(SearchEntry.name);
@@ -267,7 +282,7 @@ static void Sweep()
         status = FindNext(&SearchEntry);
     }
     FindClose(&SearchEntry);
-    FinishErasing();
+    FinishDisposing();
 }
 
 [[noreturn]] static void Closing()

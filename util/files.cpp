@@ -21,7 +21,7 @@ bool FileExists(const Text& name)
 
 bool DeleteFile(const Text& name)
 {
-    return EraseFile(name) == 0;
+    return DisposeFile(name, kDelete, kAwait) == kDisposed;
 }
 
 Text CurrentDir(unsigned char drive, bool withBackslash)

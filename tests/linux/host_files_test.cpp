@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/erase_adapter.h"
 #include "host/host.h"
 #include "host/posix/files.h"
 

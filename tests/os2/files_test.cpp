@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/erase_adapter.h"
 #include "host/host.h"
 #include "host/os2/standin/standin.h"
 
