@@ -210,9 +210,23 @@ static void DecideEntry()
         DeleteIt = false;
 }
 
-static void Confirm()
+// The entry's name as a line shows it: one longer than 200 characters as its start and "...",
+// so that the line keeps room for what it says of the entry.
+static Text ShownName()
 {
     Text name = ShownText(SearchEntry.name);
+    if (name.len > 200) {
+        name.len = 200;
+        while (name.len > 0 && (name.ch[name.len] & 0xC0) == 0x80)   // not inside a UTF-8 character
+            --name.len;
+        name = Join(name, "...");
+    }
+    return name;
+}
+
+static void Confirm()
+{
+    Text name = ShownName();
     Confirmed = true;
     for (;;) {
         PipeWrite(Join(Join(MakeText("|07Delete |15"), name), "|07 (Y/n)? "));
@@ -228,12 +242,7 @@ static void Confirm()
 
 static void Report(const char* outcome)
 {
-    Text name = ShownText(SearchEntry.name);
-    if (SearchEntry.attr & kNameCut) {
-        name.len = 200;   // room for the outcome
-        name = Join(name, "...");
-    }
-    PipeWriteLn(Join(Join(MakeText("|07file: |15"), name), outcome));
+    PipeWriteLn(Join(Join(MakeText("|07file: |15"), ShownName()), outcome));
 }
 
 static void ActOnEntry()

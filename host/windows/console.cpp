@@ -211,14 +211,15 @@ void RestoreModes()
 }
 
 // Ctrl-C, Ctrl-Break, closing the console, logging off: what is held back goes out (it may
-// report files already deleted), the colours and modes go back, and the system's own handling
-// then ends the program. The lock stays taken, so the run writes nothing more.
+// report files already deleted), the colours and modes go back, and the program ends with the
+// status the system gives a program that Ctrl-C ended. The lock stays taken, so the run writes
+// nothing more.
 BOOL WINAPI OnBreak(DWORD)
 {
     Flush();
     EnterCriticalSection(&writing);
     RestoreModes();
-    return FALSE;
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 bool IsSet(const wchar_t* variable)

@@ -18,10 +18,11 @@ unsigned int runPrefixLength;
 Text runPath;
 bool haveRunIdentity;
 BY_HANDLE_FILE_INFORMATION runIdentity;
-// The path the system gives for the run's directory once opened, with a trailing backslash: a
-// file opened in it has this path and its own name, unless a link led elsewhere.
-wchar_t runFinal[kPathRoom];
-unsigned int runFinalLength;
+// The path of the run's directory on its volume as the system gives it for the open directory,
+// with a trailing backslash: a file opened in it has this path and its own name, unless a link
+// led elsewhere.
+wchar_t runOnVolume[kPathRoom];
+unsigned int runOnVolumeLength;
 
 const unsigned char kPcBits = kReadOnly | kHidden | kSystem | kDirectory | kArchive;
 
@@ -60,23 +61,37 @@ bool Identify(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info)
     return known;
 }
 
+// The path of an open file or directory on its volume, in a buffer of the host's.
+struct NameOnVolume {
+    DWORD length;   // in bytes
+    wchar_t name[kPathRoom];
+};
+
+const NameOnVolume* PathOnVolume(HANDLE h)
+{
+    static NameOnVolume found;
+    return GetFileInformationByHandleEx(h, FileNameInfo, &found, sizeof found) && found.length % 2 == 0
+               ? &found
+               : nullptr;
+}
+
 // Whether the open file is the name in the run's directory itself. Where links of the system
 // underneath are not links to Windows (Wine's are followed by every call), a file opened by a
-// link's name is its target, which the system's path for the handle shows.
+// link's name is its target, whose path the system gives for the handle.
 bool IsNamedFile(HANDLE h, const wchar_t* name)
 {
-    static wchar_t final[kPathRoom];
-    DWORD length = GetFinalPathNameByHandleW(h, final, kPathRoom, FILE_NAME_NORMALIZED);
-    if (runFinalLength == 0 || length == 0 || length >= kPathRoom)
+    const NameOnVolume* found = PathOnVolume(h);
+    if (runOnVolumeLength == 0 || found == nullptr)
         return false;
+    unsigned int length = found->length / 2;
     unsigned int i = 0;
-    for (; i < runFinalLength; ++i)
-        if (final[i] != runFinal[i])
+    for (; i < runOnVolumeLength; ++i)
+        if (i >= length || found->name[i] != runOnVolume[i])
             return false;
-    for (; name[i - runFinalLength] != 0; ++i)
-        if (final[i] != name[i - runFinalLength])
+    for (; name[i - runOnVolumeLength] != 0; ++i)
+        if (i >= length || found->name[i] != name[i - runOnVolumeLength])
             return false;
-    return final[i] == 0;
+    return i == length;
 }
 
 // The path of a bare name in the run's directory; false for a name that is none (it holds a
@@ -149,10 +164,12 @@ void HoldRunDirectory()
     runPrefix[runPrefixLength] = 0;
     HANDLE h = OpenDirectory(runPrefix);
     haveRunIdentity = h != INVALID_HANDLE_VALUE && IsDirectory(h, &runIdentity);
-    DWORD final = haveRunIdentity ? GetFinalPathNameByHandleW(h, runFinal, kPathRoom - 256, FILE_NAME_NORMALIZED) : 0;
-    runFinalLength = final < kPathRoom - 256 ? final : 0;
-    if (runFinalLength > 0 && runFinal[runFinalLength - 1] != '\\')
-        runFinal[runFinalLength++] = '\\';
+    const NameOnVolume* found = haveRunIdentity ? PathOnVolume(h) : nullptr;
+    runOnVolumeLength = 0;
+    for (unsigned int i = 0; found != nullptr && i < found->length / 2 && i < kPathRoom - 256; ++i)
+        runOnVolume[runOnVolumeLength++] = found->name[i];
+    if (runOnVolumeLength > 0 && runOnVolume[runOnVolumeLength - 1] != '\\')
+        runOnVolume[runOnVolumeLength++] = '\\';
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
     // The sweep searches the path followed by a separator and "*.*". A path too long for that is
