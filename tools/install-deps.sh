@@ -15,7 +15,9 @@ case "${1:-test}" in
       clang++=clang
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
       # cpack's Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back.
-      dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg) ;;
+      dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg
+      # The Windows program, cross-built, and Wine to test it.
+      x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix wine=wine64) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 

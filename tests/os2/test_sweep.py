@@ -117,18 +117,19 @@ class Sweep(unittest.TestCase):
         self.assertEqual(listing(work), {"keep"})
 
     def test_long_name_in_the_prompt_and_the_report(self):
-        # 255 characters in all, colour codes included: the prompt keeps 242 of the name and loses
-        # its tail; the report keeps 243 and loses its tail and its line end.
+        # A name past 200 characters is shown by its first 200 and "...", so that the prompt and
+        # the report keep their whole text and line ends.
         _, work = folder(self)
         name = "N" * 251 + ".txt"
         touch(work, "keep", name)
         v = start(self, ["/p", "/v", "keep"], work)
-        v.expect(b"N" * 22)  # the end of the prompt's last row
+        v.expect(b"(Y/n)? ")
         v.send(b"y")
         lines = finish(self, v).vio.lines()
         self.assertEqual(listing(work), {"keep"})
-        self.assertEqual(lines[4:-2], rows_of("Delete " + name[:242] + "y") + rows_of("file: " + name[:243]))
-        self.assertEqual(lines[-2], "done!")
+        self.assertEqual(lines[4:-3], rows_of("Delete " + name[:200] + "... (Y/n)? y") +
+                         rows_of("file: " + name[:200] + "... - deleted."))
+        self.assertEqual(lines[-3:-1], ["", "done!"])
 
     def test_list_deletes_nothing_and_names_what_a_run_deletes(self):
         _, work = folder(self)

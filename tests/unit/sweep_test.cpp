@@ -284,16 +284,48 @@ TEST_F(ShownNameTest, ControlCharactersShowAsQuestionMarksAndCodesAct)
     EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"KEEP.TXT"}));
 }
 
-TEST_F(ShownNameTest, LongNameCutsThePromptAndTheReport)
+// A name past 200 characters is shown as its start and "...", so that the prompt and the report
+// keep their whole text; a UTF-8 character is never cut in two.
+TEST_F(ShownNameTest, LongNameIsShownByItsStart)
 {
     const std::string name(255, 'L');
+    const std::string wide = std::string(199, 'w') + "\xc3\xa9" + std::string(50, 'w');
     fake::AddFile("C:\\WORK", name);
+    fake::AddFile("C:\\WORK", wide);
     fake::AddFile("C:\\WORK", "KEEP.TXT");
-    H.keys = {'y'};
+    H.keys = {'y', 'n'};
     EXPECT_EQ(Run({"/p", "/v", "keep.txt"}), 0);
-    // "|07Delete |15" and "|07file: |15" leave room for 242 and 243 characters of the name.
-    EXPECT_EQ(Output(), "Delete " + std::string(242, 'L') + "<key y>y\r\n" + "<erase " + name + ">" +
-                            "file: " + std::string(243, 'L') + kClosing);
+    EXPECT_EQ(Output(), "Delete " + std::string(200, 'L') + "... (Y/n)? <key y>y\r\n" + "<erase " + name + ">" +
+                            "file: " + std::string(200, 'L') + "... - deleted.\r\n" +
+                            "Delete " + std::string(199, 'w') + "... (Y/n)? <key n>n\r\n" + kClosing);
+}
+
+// An entry whose name the host had to cut is never acted on, and the listing and the reports say
+// why; a directory so named is left out as every directory is.
+TEST_F(ShownNameTest, CutNameAlwaysStays)
+{
+    const std::string cut(252, 'c');
+    fake::AddFile("C:\\WORK", cut, kArchive | kNameCut);
+    fake::AddSubdir("C:\\WORK", "D" + cut, kDirectory | kNameCut);
+    fake::AddFile("C:\\WORK", "KEEP.TXT");
+    const std::string shown = std::string(200, 'c') + "...";
+    struct Case {
+        Names args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"/l", "keep.txt"}, "file: " + shown + " - name too long, would stay.\r\n"},
+        {{"/v", "keep.txt"}, "file: " + shown + " - name too long, not deleted.\r\n"},
+        {{"/p", "keep.txt"}, ""},
+        {{"keep.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        H.transcript.clear();
+        ResetCore();
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(Output(), c.output + kClosing) << c.args[0];
+        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 3u);
+    }
 }
 
 }  // namespace
