@@ -1,5 +1,5 @@
 // Runs a program on this console after setting its colours and input mode, and tells what they
-// are once it has ended, however it ended: "attribute=0x.. mode=0x.. status=N".
+// are once it has ended, however it ended: "attribute=0x.. mode=0x.. status=0x...", the dot its end.
 #include <windows.h>
 
 #include <stdio.h>
@@ -46,6 +46,6 @@ int wmain(int argc, wchar_t** argv)
     CONSOLE_SCREEN_BUFFER_INFO info;
     GetConsoleScreenBufferInfo(out, &info);
     SetConsoleTextAttribute(out, 0x07);
-    printf("\r\nattribute=0x%02x mode=0x%lx status=0x%lx\r\n", info.wAttributes, mode, status);
+    printf("\r\nattribute=0x%02x mode=0x%lx status=0x%lx.\r\n", info.wAttributes, mode, status);
     return 0;
 }

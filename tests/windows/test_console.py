@@ -3,16 +3,22 @@ wide characters, NO_COLOR, and Ctrl-C putting the colours and the input mode bac
 vorn.exe on the console after setting its colours and input mode, and tells what they are once it ended."""
 import os
 import re
+import time
 import unittest
 
 import winerun
 from winerun import Tmux, folder, listing, touch
 
-PROBED = re.compile(r"attribute=0x([0-9a-f]+) mode=0x([0-9a-f]+) status=0x([0-9a-f]+)")
+PROBED = re.compile(r"attribute=0x([0-9a-f]+) mode=0x([0-9a-f]+) status=0x([0-9a-f]+)\.")
 
 
 def probed(t):
-    t.wait_for("attribute=")
+    """What the probe tells once vorn.exe has ended: attribute, input mode and exit status, in hex."""
+    deadline = time.monotonic() + winerun.GUARD
+    while not PROBED.search("\n".join(t.screen())):
+        if time.monotonic() > deadline:
+            raise AssertionError("the probe never told; screen: %r" % t.screen())
+        time.sleep(0.05)
     return PROBED.search("\n".join(t.screen())).groups()
 
 
