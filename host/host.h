@@ -17,6 +17,9 @@ enum : unsigned char {
     kVolumeLabel = 0x08,
     kDirectory = 0x10,
     kArchive = 0x20,
+    // No system's bit: the name passes the 255 characters of a text, so the entry holds its
+    // start only. Such an entry is never acted on.
+    kNameCut = 0x80,
 };
 
 struct DirEntry {

@@ -262,10 +262,20 @@ static void Report(const char* outcome)
 static void ActOnEntry()
 {
     // A directory is never deleted, whatever other bits it has: a listing leaves it out.
+    bool shown = !(Driver.SearchEntry.attr & kDirectory);
+    // A cut name is no keep pattern's to spare, and its start may be another file's name: such an
+    // entry always stays.
+    bool cut = Driver.SearchEntry.attr & kNameCut;
     if (Driver.ListMode) {
-        if (!(Driver.SearchEntry.attr & kDirectory))
-            Report(Driver.SearchEntry.attr & kReadOnly ? " |07- read-only, would stay."
-                                                       : " |07- would be deleted.");
+        if (shown)
+            Report(cut ? " |07- would stay: name too long."
+                       : Driver.SearchEntry.attr & kReadOnly ? " |07- read-only, would stay."
+                                                             : " |07- would be deleted.");
+        return;
+    }
+    if (cut) {
+        if (Driver.VerboseMode && shown)
+            Report(" |12- not deleted: name too long.|07");
         return;
     }
     if (Driver.PromptMode) {

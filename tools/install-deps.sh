@@ -18,7 +18,9 @@ case "${1:-test}" in
       trash-list=trash-cli
       # The Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back, lintian
       # checks it as Debian would.
-      dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg lintian=lintian) ;;
+      dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg lintian=lintian
+      # The Windows program, cross-built, and Wine to test it.
+      x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix wine=wine64) ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 

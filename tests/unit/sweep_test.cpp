@@ -373,4 +373,30 @@ TEST_F(ShownNameTest, LongNamesNeverCutTheirLine)
     }
 }
 
+// An entry whose name the host had to cut is never acted on, and the listing and the reports say
+// why; a directory so named is left out as every directory is.
+TEST_F(ShownNameTest, CutNameAlwaysStays)
+{
+    const std::string cut(252, 'c');
+    struct Case {
+        Names args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"/l", "keep.txt"}, "file: " + cut + " - would stay: name too long.\r\n"},
+        {{"/v", "keep.txt"}, "file: " + cut + " - not deleted: name too long.\r\n"},
+        {{"/p", "keep.txt"}, ""},
+        {{"keep.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        fake::AddFile("C:\\WORK", cut, kArchive | kNameCut);
+        fake::AddSubdir("C:\\WORK", "D" + cut, kDirectory | kNameCut);
+        fake::AddFile("C:\\WORK", "KEEP.TXT");
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(Output(), c.output + kClosing) << c.args[0];
+        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 3u) << c.args[0];
+    }
+}
+
 }  // namespace

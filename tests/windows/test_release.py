@@ -1,0 +1,36 @@
+"""The release file: vorn.exe as built, the README and the licence (when the repository has one) in one folder
+named after the version."""
+import os
+import sys
+import unittest
+import zipfile
+
+ZIP, EXE, SOURCE = sys.argv[1:4]
+del sys.argv[1:4]
+
+
+class Release(unittest.TestCase):
+    def test_contents(self):
+        folder = os.path.basename(ZIP)[:-len(".zip")]
+        self.assertEqual(folder, "vorn-1.4-windows-x86_64")
+        wanted = {"vorn.exe", "README.md"} | ({"LICENSE"} if os.path.exists(os.path.join(SOURCE, "LICENSE")) else set())
+        with zipfile.ZipFile(ZIP) as z:
+            names = {n for n in z.namelist() if not n.endswith("/")}
+            self.assertEqual(names, {folder + "/" + n for n in wanted})
+            with open(EXE, "rb") as f:
+                self.assertEqual(z.read(folder + "/vorn.exe"), f.read())
+            with open(os.path.join(SOURCE, "README.md"), "rb") as f:
+                self.assertEqual(z.read(folder + "/README.md"), f.read())
+
+    def test_program_needs_no_library_beside_it(self):
+        # The DLLs it imports are the system's own.
+        with open(EXE, "rb") as f:
+            image = f.read()
+        self.assertEqual(image[:2], b"MZ")
+        imported = {n.decode().lower() for n in set(__import__("re").findall(rb"([A-Za-z0-9_.-]+\.dll)", image))}
+        self.assertEqual(imported - {"kernel32.dll", "msvcrt.dll"}, set(), imported)
+        self.assertNotIn("libstdc++-6.dll", imported)
+
+
+if __name__ == "__main__":
+    unittest.main()

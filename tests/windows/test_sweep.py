@@ -1,0 +1,212 @@
+"""vorn.exe under Wine with its output redirected: what goes, what stays, the reports, the parameters as Windows
+splits them, names past 255 bytes, case twins, hidden, system and read-only files, a long folder."""
+import os
+import re
+import unittest
+
+import winerun
+from winerun import BANNER, CLOSING, USAGE, attrib, folder, listing, made_folder, run, touch, windows_path
+
+# Each byte of a Linux name that is no UTF-8 is a U+FFFD to Wine, three bytes as UTF-8: 100 of them make
+# a name of 300 bytes.
+LONG_NAME = b"\xff" * 100
+LONG_SHOWN = "\ufffd" * 85  # the whole characters of its first 255 bytes
+
+
+def kinds_folder(test):
+    """A folder of every kind of entry, beside a file and a folder of its parent that links lead to."""
+    parent, work = folder(test)
+    touch(parent, "target.txt")
+    os.mkdir(os.path.join(parent, "target_dir"))
+    touch(work, "a.txt", "B.TXT", ".dotted", "hidden.dat", "system.dat", "ro.txt", "Vorn.Exe", "vorn.exe.bak")
+    attrib(work, "+h", "hidden.dat")
+    attrib(work, "+s +h", "system.dat")
+    attrib(work, "+r", "ro.txt")
+    os.symlink("../target_dir", os.path.join(work, "link_dir"))
+    for d in ("sub", "empty"):
+        os.mkdir(os.path.join(work, d))
+    touch(os.path.join(work, "sub"), "inner.txt")
+    return parent, work
+
+
+GONE = {"B.TXT", ".dotted", "hidden.dat", "system.dat", "vorn.exe.bak"}
+
+
+class Sweep(unittest.TestCase):
+    def test_every_kind_of_entry(self):
+        parent, work = kinds_folder(self)
+        before = listing(work)
+        v = run(self, ["a.txt"], work)
+        self.assertEqual(v.status, 0)
+        # Kept: the keep pattern, the read-only file, the program's name in any case, folders and a link
+        # to one. Gone: the rest, hidden and system files included.
+        self.assertEqual(listing(work), before - GONE)
+        self.assertEqual(listing(parent) & {"target.txt", "target_dir/"}, {"target.txt", "target_dir/"})
+        self.assertEqual(v.lines[0], "")
+        self.assertRegex(v.lines[1], "^" + BANNER + "$")
+        self.assertEqual(v.lines[2], "-" * 80)
+        self.assertEqual(v.lines[3:5], ["", "done!"])
+        self.assertRegex(v.lines[5], "^" + CLOSING + "$")
+        self.assertEqual(len(v.lines), 6)
+        self.assertNotIn(b"\x1b", v.raw)
+
+    def test_listing_then_verbose_run(self):
+        _, work = kinds_folder(self)
+        before = listing(work)
+        v = run(self, ["/L", "/p", "a.txt"], work)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(v.reports(), sorted(["file: %s - would be deleted." % n for n in GONE] +
+                                             ["file: ro.txt - read-only, would stay."]))
+        self.assertEqual(listing(work), before)
+        v = run(self, ["/v", "a.txt"], work)
+        self.assertEqual(v.reports(), sorted(["file: %s - deleted." % n for n in GONE] +
+                                             ["file: ro.txt - not deleted."]))
+        self.assertEqual(before - listing(work), GONE)
+
+    def test_link_to_a_file(self):
+        # Wine shows a Linux link to a file as the file itself, and every call on it reaches the target;
+        # vorn.exe sees that the name does not open itself and leaves both, the kept target above all.
+        parent, work = folder(self)
+        touch(parent, "outside.txt")
+        touch(work, "kept.txt", "gone.txt")
+        os.symlink("kept.txt", os.path.join(work, "to_kept"))
+        os.symlink("../outside.txt", os.path.join(work, "to_outside"))
+        v = run(self, ["/v", "kept.txt"], work)
+        self.assertEqual(v.reports(), ["file: gone.txt - deleted.", "file: to_kept - not deleted.",
+                                       "file: to_outside - not deleted."])
+        self.assertEqual(listing(work), {"kept.txt", "to_kept", "to_outside"})
+        self.assertIn("outside.txt", listing(parent))
+
+    def test_keep_patterns(self):
+        names = {"a.txt", "B.TXT", "readme", "archive.tar.txt", "notes.doc", "x"}
+        cases = [
+            (["A.TXT"], {"a.txt"}),
+            (["*.TXT"], {"a.txt", "B.TXT"}),
+            (["*.*"], names),
+            (["a*"], {"archive.tar.txt"}),
+            (["?.txt", "x"], {"a.txt", "B.TXT", "x"}),
+            # Directory parts that lead back to this folder, as the system resolves them.
+            ([".\\a.txt"], {"a.txt"}),
+            (["..\\WORK\\a.txt"], {"a.txt"}),
+            (["sub\\..\\readme"], {"readme"}),
+            (["z:a.txt"], {"a.txt"}),
+            (["sub\\", "x"], {"x"}),
+        ]
+        for args, kept in cases:
+            with self.subTest(args=args):
+                parent, work = folder(self)
+                touch(work, *names)
+                os.mkdir(os.path.join(work, "sub"))
+                touch(parent, *names)
+                self.assertEqual(run(self, args, work).status, 0)
+                self.assertEqual(listing(work), kept | {"sub/"})
+                self.assertEqual(len(listing(parent)), len(names) + 2 + len(kept))
+
+    def test_absolute_keep_pattern(self):
+        _, work = folder(self)
+        touch(work, "a.txt", "b.txt")
+        run(self, [windows_path(work).lower() + "\\A.TXT"], work)
+        self.assertEqual(listing(work), {"a.txt"})
+
+    def test_refusals_delete_nothing(self):
+        cases = [
+            (["nosuch"], "Warning: nosuch does not exist!"),
+            (["*txt"], "Warning: *txt would keep nothing!"),
+            (["..\\gone.txt"], "Warning: ..\\gone.txt is not in the current directory!"),
+            (["a.txt", "/x"], "Warning: /x is not a valid parameter!"),
+            (["n" * 256], "Warning: " + "n" * 200 + "... is too long!"),
+            (["/v"], "You must specify files to be deleted!"),
+        ]
+        for args, last in cases:
+            with self.subTest(args=args[-1][:8]):
+                parent, work = folder(self)
+                touch(work, "a.txt", "gone.txt")
+                touch(parent, "gone.txt")
+                v = run(self, args, work)
+                self.assertEqual(v.status, 0)
+                self.assertEqual(v.lines[-1], last)
+                self.assertEqual(listing(work), {"a.txt", "gone.txt"})
+
+    def test_usage_and_version(self):
+        _, work = folder(self)
+        for args in (["/?"], [], ["--help"]):
+            self.assertEqual(run(self, args, work).lines[3:], USAGE)
+        self.assertEqual(run(self, ["--version"], work).lines[3:], ["vorn 1.4"])
+
+    def test_parameters_as_windows_splits_them(self):
+        # Wine quotes each argument into one command line, as a Windows shell would have it typed.
+        _, work = folder(self)
+        names = ["my file.txt", 'say"hi', "two  spaces"]
+        touch(work, *names, "gone", "my", "file.txt")
+        v = run(self, ["/v"] + names, work)
+        self.assertEqual(v.reports(), ["file: file.txt - deleted.", "file: gone - deleted.",
+                                       "file: my - deleted."])
+        self.assertEqual(listing(work), set(names))
+
+    def test_names_beyond_ascii(self):
+        _, work = folder(self)
+        exactly = "é" * 127 + "x"  # 255 bytes as UTF-8
+        touch(work, "日本語.txt", "café.doc", exactly, "k")
+        with open(os.path.join(os.fsencode(work), LONG_NAME), "wb"):
+            pass
+        v = run(self, ["/l", "k"], work)
+        self.assertEqual(v.reports(), sorted(["file: 日本語.txt - would be deleted.", "file: café.doc - would be deleted.",
+                                              "file: %s - would be deleted." % exactly,
+                                              "file: %s - would stay: name too long." % LONG_SHOWN]))
+        v = run(self, ["/v", "CAFÉ.DOC", "k"], work)  # beyond A-Z, case counts
+        self.assertEqual(v.lines[-1], "Warning: cafÉ.doc would keep nothing!")
+        v = run(self, ["/v", "café.doc", "k"], work)
+        self.assertEqual(v.reports(), sorted(["file: 日本語.txt - deleted.", "file: %s - deleted." % exactly,
+                                              "file: %s - not deleted: name too long." % LONG_SHOWN]))
+        self.assertEqual(os.listdir(os.fsencode(work)).__len__(), 3)
+        self.assertIn(LONG_NAME, os.listdir(os.fsencode(work)))
+        # A quiet run, a prompt and every pattern leave it too.
+        for args, keys in ((["k"], b""), (["/p", "k"], b"yyy"), (["*.*"], b"")):
+            v = run(self, args, work, keys=keys)
+            self.assertIn(LONG_NAME, os.listdir(os.fsencode(work)))
+        self.assertNotIn("Delete " + LONG_SHOWN, v.text)
+
+    def test_case_twins(self):
+        # Wine's Z: drive holds names that Windows takes as one side by side.
+        cases = [
+            (["é.txt", "É.txt"], ["é.txt"], {"é.txt"}, None),
+            (["a.txt", "A.TXT"], ["a.txt"], {"a.txt", "A.TXT"}, None),
+            (["É.txt"], ["é.txt"], {"É.txt"}, "Warning: é.txt would keep nothing!"),
+        ]
+        for names, args, kept, warning in cases:
+            with self.subTest(names=names):
+                _, work = folder(self)
+                touch(work, "other", *names)
+                v = run(self, args, work)
+                if warning:
+                    self.assertEqual(v.lines[-1], warning)
+                    kept = kept | {"other"}
+                self.assertEqual(listing(work), kept)
+
+    def test_prompt_with_keys_from_standard_input(self):
+        _, work = folder(self)
+        touch(work, "keep", "one", "three", "two")
+        v = run(self, ["/p", "keep"], work, keys=b"xyn")
+        prompts = [line for line in v.lines if "(Y/n)?" in line]
+        self.assertEqual(prompts, ["Delete one (Y/n)? x", "Delete one (Y/n)? y", "Delete three (Y/n)? n",
+                                   "Delete two (Y/n)? N"])
+        self.assertEqual(listing(work), {"keep", "three", "two"})
+
+    def test_folder_past_the_old_path_limit(self):
+        # The path of the folder and a name pass 260 units; the folder's path, in UTF-8, passes the 255
+        # bytes of a text, so the sweep goes by the folder held at start.
+        parent, _ = folder(self)
+        deep = os.path.join(parent, "é" * 100, "ü" * 100)
+        os.makedirs(deep)
+        made_folder(self, deep)
+        long_file = "f" * 200
+        touch(deep, "keep.txt", long_file, "gone.txt")
+        touch(os.path.dirname(deep), "gone.txt")
+        v = run(self, ["/v", ".\\keep.txt"], deep)
+        self.assertEqual(v.reports(), ["file: %s - deleted." % long_file, "file: gone.txt - deleted."])
+        self.assertEqual(listing(deep), {"keep.txt"})
+        self.assertIn("gone.txt", os.listdir(os.path.dirname(deep)))
+
+
+if __name__ == "__main__":
+    winerun.main()

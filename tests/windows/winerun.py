@@ -1,0 +1,92 @@
+"""Runs the built vorn.exe under Wine in folders the tests made: redirected, or in a tmux pane as its console.
+A test script takes the wine program, vorn.exe and the Wine prefix (which wineprefix.py set up) as its first
+arguments."""
+import os
+import shlex
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+import vornpty  # noqa: E402  (the folders, files and listings of the Linux end-to-end tests)
+from vornpty import BANNER, CLOSING, USAGE, folder, listing, made_folder, touch  # noqa: E402,F401
+
+WINE = VORN = PREFIX = PROBE = None
+GUARD = 30  # seconds after which a run is taken to hang
+
+
+def environment(extra=None):
+    env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
+    env.pop("NO_COLOR", None)
+    env.update(extra or {})
+    return env
+
+
+def windows_path(path):
+    """The path on Wine's Z: drive, which is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Run:
+    def __init__(self, status, raw):
+        self.status, self.raw = status, raw
+        self.text = raw.decode("utf-8")
+        assert self.text.endswith("\r\n") and "\n" not in self.text.replace("\r\n", ""), raw
+        self.lines = self.text[:-2].split("\r\n")
+
+    def reports(self):
+        """The lines between the separator and the closing, in no particular order."""
+        return sorted(self.lines[3:-3])
+
+
+def run(test, args, cwd, keys=b"", env=None):
+    """vorn.exe to its end with its output redirected and keys (as bytes) on standard input."""
+    assert cwd in vornpty._made, "vorn runs only in folders the tests made"
+    done = subprocess.run([WINE, VORN] + list(args), cwd=cwd, input=keys, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=environment(env), timeout=GUARD)
+    test.assertEqual(done.stderr, b"")
+    return Run(done.returncode, done.stdout)
+
+
+def attrib(cwd, flags, *names):
+    """The system's own attrib command, for the hidden, system and read-only bits."""
+    subprocess.run([WINE, "attrib"] + flags.split() + list(names), cwd=cwd, env=environment(), check=True,
+                   capture_output=True, timeout=GUARD)
+
+
+class Tmux:
+    """One tmux server of the test's own, whose one pane is the console of a Wine program."""
+
+    def __init__(self, test, cwd, command, env=None, columns=100):
+        assert cwd in vornpty._made
+        self.socket = "vorn-wine-%d-%d" % (os.getpid(), id(self))
+        variables = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment(env).items()
+                             if k.startswith("WINE") or k == "NO_COLOR")
+        line = "cd %s && env %s %s %s; sleep 60" % (shlex.quote(cwd), variables, shlex.quote(WINE),
+                                                    " ".join(map(shlex.quote, command)))
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", "30", line)
+        test.addCleanup(self.tmux, "kill-server")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              check=True, capture_output=True, text=True).stdout
+
+    def screen(self, colours=False):
+        return self.tmux("capture-pane", "-p", *(["-e"] if colours else [])).split("\n")
+
+    def wait_for(self, text, count=1):
+        deadline = time.monotonic() + GUARD
+        while "\n".join(self.screen()).count(text) < count:
+            if time.monotonic() > deadline:
+                raise AssertionError("%r never shown %d times; screen: %r" % (text, count, self.screen()))
+            time.sleep(0.05)
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+
+def main():
+    global WINE, VORN, PREFIX, PROBE
+    WINE, VORN, PREFIX, PROBE = (os.path.abspath(a) if i else a for i, a in enumerate(sys.argv[1:5]))
+    del sys.argv[1:5]
+    vornpty.unittest.main()
