@@ -60,16 +60,18 @@ static void StartUp()
     Terminate(0);
 }
 
-// Starts a search of the whole run directory. A directory that cannot be read ends the run: a
-// search that failed must not pass for an empty directory.
+// Starts a search of the whole run directory.
 static unsigned int SearchRunDirectory(unsigned char mask, DirEntry* entry)
 {
-    unsigned int status = FindFirst(Join(CurDir, "*.*"), mask, entry);
-    if (status != 0 && status != kNoMoreFiles) {
-        FindClose(entry);
+    return FindFirst(Join(CurDir, "*.*"), mask, entry);
+}
+
+// Ends the run when a search stopped for any reason but the end of what it looks for: a
+// directory that could not be read, from the start or part-way, must not pass for one that was.
+static void EndIfUnreadable(unsigned int status)
+{
+    if (status != 0 && status != kNoMoreFiles)
         Warn("the current directory cannot be read!");
-    }
-    return status;
 }
 
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
@@ -83,6 +85,7 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
             break;
     }
     FindClose(entry);
+    EndIfUnreadable(status);
 }
 
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
@@ -231,12 +234,28 @@ static void Report(const char* outcome)
     PipeWriteLn(Join(Join(MakeText("|07file: |15"), ShownText(SearchEntry.name)), outcome));
 }
 
+// What a report says of each outcome, after the act and in a listing. kQueued, the last, is never
+// reported: a run that reports waits for each outcome.
+struct OutcomeWords {
+    const char* done;
+    const char* listed;
+};
+static const OutcomeWords kOutcomeWords[] = {
+    {" |07- deleted.", " |07- would be deleted."},
+    {" |12- not deleted.|07", " |07- would stay."},
+    {" |12- not deleted: read-only.|07", " |07- would stay: read-only."},
+    {" |12- not deleted: permission denied.|07", " |07- would stay: permission denied."},
+    {" |12- not deleted: read-only file system.|07", " |07- would stay: read-only file system."},
+    {" |12- not deleted: in use.|07", " |07- would stay: in use."},
+    {" |07- already gone.", " |07- already gone."},
+};
+static_assert(sizeof kOutcomeWords / sizeof kOutcomeWords[0] == kQueued, "words for every outcome but kQueued");
+
 static void ActOnEntry()
 {
-    // A directory is never deleted, whatever other bits it has: a listing leaves it out.
+    // A listing asks nothing and does nothing: the host tells what the deletion would do.
     if (ListMode) {
-        if (!(SearchEntry.attr & kDirectory))
-            Report(SearchEntry.attr & kReadOnly ? " |07- read-only, would stay." : " |07- would be deleted.");
+        Report(kOutcomeWords[DisposeFile(SearchEntry.name, kDelete, kJudge)].listed);
         return;
     }
     if (PromptMode) {
@@ -249,22 +268,25 @@ static void ActOnEntry()
     DisposalWait wait = PromptMode || VerboseMode ? kAwait : kMayQueue;
     Outcome outcome = DisposeFile(SearchEntry.name, kDelete, wait);
     if (VerboseMode)
-        Report(outcome == kDisposed ? " |07- deleted." : " |12- not deleted.|07");
+        Report(kOutcomeWords[outcome].done);
 }
 
 static void Sweep()
 {
-    // Only a listing shows the read-only bit; the disposal judges it for itself.
-    unsigned char mask = ListMode ? kSearchMask : kSearchMask & ~kReadOnly;
-    unsigned int status = SearchRunDirectory(mask, &SearchEntry);
+    // The host judges the read-only bit for itself, at the act or in a listing.
+    unsigned int status = SearchRunDirectory(kSearchMask & ~kReadOnly, &SearchEntry);
     while (status == 0) {
         DecideEntry();
-        if (DeleteIt && SearchEntry.attr != kDirectory && SearchEntry.attr != kVolumeLabel)
+        // A directory or a volume label is never acted on, whatever other bits it carries.
+        if (DeleteIt && (SearchEntry.attr & (kDirectory | kVolumeLabel)) == 0)
             ActOnEntry();
         status = FindNext(&SearchEntry);
     }
     FindClose(&SearchEntry);
+    // What went before a read error is reported, and what was handed on is done, before the run
+    // ends on it.
     FinishDisposing();
+    EndIfUnreadable(status);
 }
 
 [[noreturn]] static void Closing()

@@ -112,15 +112,20 @@ void FindClose(DirEntry*)
 }
 
 // Deletion on the one thread DOS runs: a disposal nobody waits for is done at once too. The
-// attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses.
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait)
+// attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses. They
+// are all a judgement reads; a deletion says no more than whether the file stayed.
+Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
 {
     DosName dos = ToDos(name);
     Registers r{};
     r.ax = 0x4300;
     r.dx = Offset(dos.text);
-    if (Interrupt<0x21>(r) || (r.cx & (kReadOnly | kDirectory)))
+    if (Interrupt<0x21>(r) || (r.cx & kDirectory))
         return kStayed;
+    if (r.cx & kReadOnly)
+        return wait == kJudge ? kStayedReadOnly : kStayed;
+    if (wait == kJudge)
+        return kDisposed;
     r.ax = 0x4100;
     r.dx = Offset(dos.text);
     return Interrupt<0x21>(r) ? kStayed : kDisposed;
