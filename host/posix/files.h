@@ -1,5 +1,5 @@
-// What the Linux host's file operations share: the run's directory they all act on (rundir.cpp),
-// and the deletion that the disposal and its erasers do (dispose.cpp).
+// What the Linux host's file operations share: the run's directory they all act on, and what it
+// lets the user do (rundir.cpp), and the deletion that the disposal and its erasers do (dispose.cpp).
 #pragma once
 #include "host/host.h"
 

@@ -142,7 +142,7 @@ class Sweep(unittest.TestCase):
         self.assertEqual(listing(work), before)
         listed = v.vio.lines()[4:-3]
         self.assertEqual(sorted(listed), ["file: B.TXT - would be deleted.", "file: a.txt - would be deleted.",
-                                          "file: ro.txt - read-only, would stay."])
+                                          "file: ro.txt - would stay: read-only."])
         reported = run(self, ["/v", "keep.txt"], work).vio.lines()[4:-3]
         self.assertEqual({n for n in before if "file: %s - would be deleted." % n in listed},
                          {n for n in before if "file: %s - deleted." % n in reported})
