@@ -56,10 +56,10 @@ unsigned char UpperChar(unsigned char c);
 
 // Directory search with the host's wildcards; a status of 0 means an entry was delivered,
 // kNoMoreFiles that the search found nothing (more), any other that the directory could not be
-// searched, from the start or from that point on. FindClose may follow any FindFirst, also one that failed. The read-only bit of the
-// mask asks for the read-only bit of each entry: without it a host may leave that bit clear and
-// save a look-up per entry. A name without wildcards may be looked up directly, in the letter
-// case given.
+// searched, from the start or from that point on. FindClose may follow any FindFirst, also one
+// that failed. The read-only bit of the mask asks for the read-only bit of each entry: without it
+// a host may leave that bit clear and save a look-up per entry. A name without wildcards may be
+// looked up directly, in the letter case given.
 constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);

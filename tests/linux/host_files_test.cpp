@@ -490,6 +490,9 @@ TEST_F(HostFiles, QueuedDeletions)
             EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
 
         EXPECT_EQ(stayed + FinishDisposing(), 3u) << count << " processors";
+        // A joined thread may linger in /proc for a moment after its join has returned.
+        for (int i = 0; i < 1000 && !OtherThreads().empty(); ++i)
+            usleep(1000);
         EXPECT_TRUE(OtherThreads().empty());
         EXPECT_EQ(NamesOf(Search("*.*")), Names({"keep", "readonly", "dir"})) << count << " processors";
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);

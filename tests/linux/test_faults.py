@@ -152,8 +152,8 @@ class ListingIsTheRun(unittest.TestCase):
         gone = {n.encode() for n in before - listing(work)}
         self.assertEqual({n for n, what in listed.items() if what == b"would be deleted"}, gone)
         self.assertEqual({n for n, what in reported.items() if what == b"deleted"}, gone)
-        self.assertEqual({n: what.replace(b"would stay", b"not deleted") for n, what in listed.items() if n not in gone},
-                         {n: what for n, what in reported.items() if n not in gone})
+        stays = {n: what.replace(b"would stay", b"not deleted") for n, what in listed.items() if n not in gone}
+        self.assertEqual(stays, {n: what for n, what in reported.items() if n not in gone})
         return {n.decode(): what.decode() for n, what in listed.items()}
 
     def test_as_an_unprivileged_user(self):

@@ -171,9 +171,11 @@ TEST_F(SweepTest, ReadErrorPartWayEndsTheRunAfterWhatWasDone)
         std::string output;
         Names lastCalls;
     } cases[] = {
-        {{"/v", "a.txt"}, "<erase B.TXT>file: B.TXT - deleted.\r\n", {"FindNext: fails", "FindClose", "FinishDisposing"}},
+        {{"/v", "a.txt"}, "<erase B.TXT>file: B.TXT - deleted.\r\n",
+         {"FindNext: fails", "FindClose", "FinishDisposing"}},
         {{"a.txt"}, "<erase B.TXT>", {"FindNext: fails", "FindClose", "FinishDisposing", "Delete B.TXT"}},
-        {{"/l", "a.txt"}, "file: B.TXT - would be deleted.\r\n", {"FindNext: fails", "FindClose", "FinishDisposing"}},
+        {{"/l", "a.txt"}, "file: B.TXT - would be deleted.\r\n",
+         {"FindNext: fails", "FindClose", "FinishDisposing"}},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -393,7 +393,8 @@ static Outcome Dispose(const std::string& name, bool act)
 // Disposals nobody waits for are done at FinishDisposing, as late as a host may do them.
 Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
 {
-    H.calls.push_back("DisposeFile " + Str(name) + (wait == kMayQueue ? ", may queue" : wait == kJudge ? ", judge" : ""));
+    const char* how = wait == kMayQueue ? ", may queue" : wait == kJudge ? ", judge" : "";
+    H.calls.push_back("DisposeFile " + Str(name) + how);
     if (wait == kMayQueue) {
         H.queued.push_back(Str(name));
         return kQueued;
