@@ -59,10 +59,10 @@ unsigned char UpperChar(unsigned char c);
 
 // Directory search with the host's wildcards; a status of 0 means an entry was delivered,
 // kNoMoreFiles that the search found nothing (more), any other that the directory could not be
-// searched. FindClose may follow any FindFirst, also one that failed. The read-only bit of the
-// mask asks for the read-only bit of each entry: without it a host may leave that bit clear and
-// save a look-up per entry. A name without wildcards may be looked up directly, in the letter
-// case given.
+// searched, from the start or from that point on. FindClose may follow any FindFirst, also one
+// that failed. The read-only bit of the mask asks for the read-only bit of each entry: without it
+// a host may leave that bit clear and save a look-up per entry. A name without wildcards may be
+// looked up directly, in the letter case given.
 constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
@@ -77,15 +77,27 @@ enum DisposalWay : unsigned char { kDelete };
 enum DisposalWait : unsigned char {
     kAwait,      // done before the call returns; the outcome tells what became of the file
     kMayQueue,   // nobody waits: the host may do it at once or hand it on (a quiet run)
+    kJudge,      // nothing is done: the outcome tells what would become of the file (a listing)
 };
-// What became of a file.
-enum Outcome : unsigned char { kDisposed, kQueued, kStayed };
+// What became of a file, or would. A host that cannot tell why a file stays says kStayed.
+enum Outcome : unsigned char {
+    kDisposed,
+    kStayed,
+    kStayedReadOnly,      // the entry's own read-only bit
+    kStayedDenied,        // the user may not remove it from the directory
+    kStayedReadOnlyFs,    // the file system takes no changes
+    kStayedInUse,
+    kAlreadyGone,         // somebody else removed it first: not a failure
+    kStayedNameTooLong,   // the core's own: a name the host had to cut is never acted on
+    kQueued,
+};
 
 // Never a directory or a read-only entry, judged just before the act (after the last output or
 // key wait); a file link goes as a link. A host that cannot queue does a kMayQueue disposal at
-// once and answers kDisposed or kStayed.
+// once and answers as for kAwait.
 Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait);
-// Returns when every disposal queued so far is done: how many of them left their file in place.
+// Returns when every disposal queued so far is done: how many of them left their file in place
+// (one already gone is not among them).
 unsigned int FinishDisposing();
 
 // The current directory of a drive (0: the current one): drive, ':', separator and the path,

@@ -74,16 +74,18 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
     Terminate(0);
 }
 
-// Starts a search of the whole run directory. A directory that cannot be read ends the run: a
-// search that failed must not pass for an empty directory.
+// Starts a search of the whole run directory.
 static unsigned int SearchRunDirectory(unsigned char mask, DirEntry* entry)
 {
-    unsigned int status = FindFirst(Join(Driver.CurDir, "*.*"), mask, entry);
-    if (status != 0 && status != kNoMoreFiles) {
-        FindClose(entry);
+    return FindFirst(Join(Driver.CurDir, "*.*"), mask, entry);
+}
+
+// Ends the run when a search stopped for any reason but the end of what it looks for: a
+// directory that could not be read, from the start or part-way, must not pass for one that was.
+static void EndIfUnreadable(unsigned int status)
+{
+    if (status != 0 && status != kNoMoreFiles)
         Warn("the current directory cannot be read!");
-    }
-    return status;
 }
 
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
@@ -97,6 +99,7 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
             break;
     }
     FindClose(entry);
+    EndIfUnreadable(status);
 }
 
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
@@ -253,29 +256,41 @@ static void Confirm()
     }
 }
 
-static void Report(const char* outcome)
+// Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own.
+static const char* const kStayReasons[] = {
+    "", ": read-only", ": permission denied", ": read-only file system", ": in use", "", ": name too long",
+};
+static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kQueued - kStayed, "a reason for every stay");
+
+// The report of an entry's outcome, after the act or in a listing: gone, gone before us, or
+// staying for a reason. kQueued is never reported: a run that reports waits for each outcome.
+static void Report(Outcome outcome)
 {
-    WriteAround("|07file: |15", Driver.SearchEntry.name, outcome);
+    static const char* const kSaid[2][3] = {
+        {" |07- deleted.", " |07- already gone.", " |12- not deleted"},
+        {" |07- would be deleted.", " |07- already gone.", " |07- would stay"},
+    };
+    unsigned int kind = outcome == kDisposed ? 0 : outcome == kAlreadyGone ? 1 : 2;
+    WriteAround("|07file: |15", Driver.SearchEntry.name, kSaid[Driver.ListMode][kind]);
+    if (kind == 2) {
+        PipeWrite(kStayReasons[outcome - kStayed]);
+        PipeWrite(Driver.ListMode ? "." : ".|07");
+    }
     EndLine();
 }
 
 static void ActOnEntry()
 {
-    // A directory is never deleted, whatever other bits it has: a listing leaves it out.
-    bool shown = !(Driver.SearchEntry.attr & kDirectory);
     // A cut name is no keep pattern's to spare, and its start may be another file's name: such an
-    // entry always stays.
-    bool cut = Driver.SearchEntry.attr & kNameCut;
-    if (Driver.ListMode) {
-        if (shown)
-            Report(cut ? " |07- would stay: name too long."
-                       : Driver.SearchEntry.attr & kReadOnly ? " |07- read-only, would stay."
-                                                             : " |07- would be deleted.");
+    // entry always stays, unasked.
+    if (Driver.SearchEntry.attr & kNameCut) {
+        if (Driver.ListMode || Driver.VerboseMode)
+            Report(kStayedNameTooLong);
         return;
     }
-    if (cut) {
-        if (Driver.VerboseMode && shown)
-            Report(" |12- not deleted: name too long.|07");
+    // A listing asks nothing and does nothing: the host tells what the deletion would do.
+    if (Driver.ListMode) {
+        Report(DisposeFile(Driver.SearchEntry.name, kDelete, kJudge));
         return;
     }
     if (Driver.PromptMode) {
@@ -288,23 +303,25 @@ static void ActOnEntry()
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
     Outcome outcome = DisposeFile(Driver.SearchEntry.name, kDelete, wait);
     if (Driver.VerboseMode)
-        Report(outcome == kDisposed ? " |07- deleted." : " |12- not deleted.|07");
+        Report(outcome);
 }
 
 static void Sweep()
 {
-    // Only a listing shows the read-only bit; the disposal judges it for itself.
-    unsigned char mask = Driver.ListMode ? kSearchMask : kSearchMask & ~kReadOnly;
-    unsigned int status = SearchRunDirectory(mask, &Driver.SearchEntry);
+    // The host judges the read-only bit for itself, at the act or in a listing.
+    unsigned int status = SearchRunDirectory(kSearchMask & ~kReadOnly, &Driver.SearchEntry);
     while (status == 0) {
         DecideEntry();
-        if (Driver.DeleteIt && Driver.SearchEntry.attr != kDirectory &&
-            Driver.SearchEntry.attr != kVolumeLabel)
+        // A directory or a volume label is never acted on, whatever other bits it carries.
+        if (Driver.DeleteIt && (Driver.SearchEntry.attr & (kDirectory | kVolumeLabel)) == 0)
             ActOnEntry();
         status = FindNext(&Driver.SearchEntry);
     }
     FindClose(&Driver.SearchEntry);
+    // What went before a read error is reported, and what was handed on is done, before the run
+    // ends on it.
     FinishDisposing();
+    EndIfUnreadable(status);
 }
 
 [[noreturn]] static void Closing()

@@ -9,7 +9,7 @@ build=(cmake=cmake g++=g++ make=make)
 case "${1:-test}" in
   build) needs=("${build[@]}") ;;
   test)
-    needs=("${build[@]}" python3=python3 tmux=tmux zsh=zsh dosbox=dosbox mcopy=mtools
+    needs=("${build[@]}" python3=python3 tmux=tmux zsh=zsh dosbox=dosbox mcopy=mtools strace=strace
       /usr/include/gtest/gtest.h=libgtest-dev
       # The libFuzzer targets and the sanitizer build.
       clang++=clang

@@ -15,6 +15,7 @@ extern "C" const unsigned char CommandTail[128];
 namespace {
 // DOS's error codes that the host gives meaning to.
 constexpr unsigned int kFileNotFound = 2;
+constexpr unsigned int kPathNotFound = 3;
 
 // Word number wanted (from 1) of the command tail, and in count the number of words. The
 // characters 0x00 to 0x20 separate words; quotes are characters like any other.
@@ -58,8 +59,10 @@ unsigned int SearchStep(Registers& r, DirEntry* entry)
     dta.ax = 0x1A00;
     dta.dx = Offset(&entry->search);
     Interrupt<0x21>(dta);
+    // A path that leads nowhere, or a name DOS cannot hold (which it answers alike), has nothing
+    // to find; any other failure is one.
     if (Interrupt<0x21>(r))
-        return r.ax == kFileNotFound ? kNoMoreFiles : r.ax;
+        return r.ax == kFileNotFound || r.ax == kPathNotFound ? kNoMoreFiles : r.ax;
     Text& name = entry->name;
     name = MakeText(entry->search.name);
     // DOSBox's FAT-image driver gives a name without an extension a trailing '.', which real
@@ -112,15 +115,20 @@ void FindClose(DirEntry*)
 }
 
 // Deletion on the one thread DOS runs: a disposal nobody waits for is done at once too. The
-// attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses.
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait)
+// attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses. They
+// are all a judgement reads; a deletion says no more than whether the file stayed.
+Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
 {
     DosName dos = ToDos(name);
     Registers r{};
     r.ax = 0x4300;
     r.dx = Offset(dos.text);
-    if (Interrupt<0x21>(r) || (r.cx & (kReadOnly | kDirectory)))
+    if (Interrupt<0x21>(r) || (r.cx & kDirectory))
         return kStayed;
+    if (r.cx & kReadOnly)
+        return wait == kJudge ? kStayedReadOnly : kStayed;
+    if (wait == kJudge)
+        return kDisposed;
     r.ax = 0x4100;
     r.dx = Offset(dos.text);
     return Interrupt<0x21>(r) ? kStayed : kDisposed;

@@ -59,10 +59,25 @@ void FindClose(DirEntry* entry)
     entry->search.handle = HDIR_CREATE;
 }
 
-// The system refuses read-only files and directories itself. The host runs on one thread, so a
-// disposal nobody waits for is done at once too.
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait)
+// A judgement reads the entry's attributes afresh, from a search for its name alone: the system
+// refuses read-only files and directories.
+static Outcome Judge(const Text& name)
 {
+    DirEntry entry;
+    unsigned int status = FindFirst(name, kSearchMask, &entry);
+    FindClose(&entry);
+    if (status != NO_ERROR || (entry.attr & FILE_DIRECTORY))
+        return kStayed;
+    return entry.attr & FILE_READONLY ? kStayedReadOnly : kDisposed;
+}
+
+// The system refuses read-only files and directories itself, and a deletion says no more than
+// whether the file stayed. The host runs on one thread, so a disposal nobody waits for is done at
+// once too.
+Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
+{
+    if (wait == kJudge)
+        return Judge(name);
     char file[256];
     SystemName(name, file);
     return DosDelete(file) == NO_ERROR ? kDisposed : kStayed;

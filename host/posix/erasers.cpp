@@ -22,7 +22,7 @@ struct Erasers {
     char slots[kSlots][256];
     unsigned int queued = 0, taken = 0;   // counts that wrap; queued - taken names wait
     unsigned int idle = 0;                // workers waiting for work
-    unsigned int stayed = 0;              // names whose deletion was refused
+    unsigned int stayed = 0;              // names still in place after their deletion
     bool producerWaits = false;
     bool closing = false;
     bool decided = false;                 // whether the workers of this sweep are started
@@ -52,8 +52,10 @@ void* EraseWhatComes(void*)
         }
         pthread_mutex_unlock(&erasers.lock);
         unsigned int stayed = 0;
-        for (unsigned int i = 0; i < n; ++i)
-            stayed += EraseInRunDir(names[i]) != 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            Outcome outcome = EraseInRunDir(names[i]);
+            stayed += outcome != kDisposed && outcome != kAlreadyGone;
+        }
         pthread_mutex_lock(&erasers.lock);
         erasers.stayed += stayed;
     }

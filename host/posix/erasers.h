@@ -6,5 +6,5 @@
 bool HandToErasers(const char* name);
 
 // Returns when every name handed on is done and the workers have ended: how many of those names
-// are still in place.
+// are still in place (one that somebody else removed first is not).
 unsigned int FinishErasers();

@@ -1,7 +1,7 @@
-// What the Linux host's file operations share: the run's directory they all act on (rundir.cpp),
-// and the deletion that the disposal and its erasers do (dispose.cpp).
+// What the Linux host's file operations share: the run's directory they all act on, and what it
+// lets the user do (rundir.cpp), and the deletion that the disposal and its erasers do (dispose.cpp).
 #pragma once
-#include "text/text.h"
+#include "host/host.h"
 
 // Opens the current directory as the run's directory, which every later search and disposal acts
 // on, and keeps its path for GetCurDir. Called once at start-up, before anything else.
@@ -17,6 +17,15 @@ bool IsRunPath(const Text& dirPart);
 // The text as a path for the system; false when it holds a NUL, which would cut it short.
 bool ToPath(const Text& t, char (&path)[256]);
 
+// What the held directory says of every unlink from it, judged at the first question after it was
+// held: kStayedReadOnlyFs on a read-only file system, kStayedDenied when the user may not write
+// and search it or it is append-only, else kDisposed.
+Outcome RunDirVerdict();
+
+// Whether the held directory's sticky bit keeps the user from unlinking a file of this owner:
+// only the file's or the directory's owner may then, or a process that may act as any owner.
+bool StickyKeeps(unsigned int owner);
+
 // Deletes a bare name of the held directory unless it is a directory or read-only, judged by the
-// mode read now, after whatever output or wait came since the search; 0 or the errno of why not.
-unsigned int EraseInRunDir(const char* name);
+// mode read now, after whatever output or wait came since the search; what became of it.
+Outcome EraseInRunDir(const char* name);

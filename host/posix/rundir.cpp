@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/capability.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "host/host.h"
@@ -14,9 +17,48 @@ int RunDir = -1;
 int RunDirError = ENOENT;
 
 namespace {
-// The run directory's device and inode, and its path as it was at start-up.
+// The run directory's device, inode, mode and owner, and its path as it was at start-up.
 struct stat runStat;
 char runPath[PATH_MAX];
+
+// What a listing needs to know of the directory, found out at its first question.
+struct Verdict {
+    bool known;
+    Outcome outcome;       // what the directory says of every unlink from it
+    bool mayActAsOwner;    // whether the process holds CAP_FOWNER
+};
+Verdict verdict;
+
+bool HoldsFileOwnerCapability()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    return syscall(SYS_capget, &header, data) == 0 &&
+           (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// The kernel refuses an unlink on a read-only mount before it looks at permissions; then it asks
+// for write and search permission on the directory, for the process's effective ids, and for a
+// directory that is not append-only.
+const Verdict& Judged()
+{
+    if (!verdict.known) {
+        struct statvfs fs;
+        struct statx dir;
+        if (fstatvfs(RunDir, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0)
+            verdict.outcome = kStayedReadOnlyFs;
+        else if (faccessat(RunDir, ".", W_OK | X_OK, AT_EACCESS) < 0)
+            verdict.outcome = errno == EROFS ? kStayedReadOnlyFs : kStayedDenied;
+        else if (statx(RunDir, "", AT_EMPTY_PATH, 0, &dir) == 0 &&
+                 (dir.stx_attributes & dir.stx_attributes_mask & STATX_ATTR_APPEND) != 0)
+            verdict.outcome = kStayedDenied;
+        else
+            verdict.outcome = kDisposed;
+        verdict.mayActAsOwner = HoldsFileOwnerCapability();
+        verdict.known = true;
+    }
+    return verdict;
+}
 }  // namespace
 
 bool ToPath(const Text& t, char (&path)[256])
@@ -34,6 +76,7 @@ void HoldRunDirectory()
         close(RunDir);
     RunDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     RunDirError = RunDir < 0 ? errno : 0;
+    verdict.known = false;
     if (RunDir >= 0)
         fstat(RunDir, &runStat);   // on an open descriptor, this cannot fail
     // A path too long for the sweep's search pattern is given as "." so that the search still
@@ -55,6 +98,17 @@ bool IsRunDirectory(const Text& dir, const Text&)
     struct stat named;
     return RunDir >= 0 && ToPath(dir, path) && fstatat(RunDir, path, &named, 0) == 0 && S_ISDIR(named.st_mode) &&
            named.st_dev == runStat.st_dev && named.st_ino == runStat.st_ino;
+}
+
+Outcome RunDirVerdict()
+{
+    return Judged().outcome;
+}
+
+bool StickyKeeps(unsigned int owner)
+{
+    uid_t user = geteuid();
+    return (runStat.st_mode & S_ISVTX) != 0 && owner != user && runStat.st_uid != user && !Judged().mayActAsOwner;
 }
 
 Text GetCurDir(unsigned char)

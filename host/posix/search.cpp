@@ -84,12 +84,20 @@ int OpenFromRunDir(const Text& dirPart)
     return fd >= 0 ? fd : -errno;
 }
 
+// A system error as a search status: above every errno value, since an errno may equal
+// kNoMoreFiles (EXDEV does) and must never pass for the end of a directory.
+constexpr unsigned int kSystemErrors = 0x10000;
+
+unsigned int ErrorStatus(int error)
+{
+    return kSystemErrors + static_cast<unsigned int>(error);
+}
+
 // The status of a search that could not go on: a part that does not lead to a directory has
 // nothing to find; anything else means the directory could not be searched.
 unsigned int SearchFailure(int error)
 {
-    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? kNoMoreFiles
-                                                                       : static_cast<unsigned int>(error);
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? kNoMoreFiles : ErrorStatus(error);
 }
 
 // One name, looked up in the case given, instead of a read of the whole directory.
@@ -115,7 +123,7 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {
     entry->search.dir = nullptr;
     if (RunDir < 0)
-        return static_cast<unsigned int>(RunDirError);
+        return ErrorStatus(RunDirError);
     unsigned int split = 0;
     for (unsigned int i = 0; i < pattern.len; ++i)
         if (pattern.ch[i] == '/')
@@ -137,7 +145,7 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     if (dir == nullptr) {
         int error = errno;
         close(fd);
-        return static_cast<unsigned int>(error);
+        return ErrorStatus(error);
     }
     entry->search.dir = dir;
     entry->search.namePattern = LowerStr(name);
@@ -176,7 +184,7 @@ unsigned int FindNext(DirEntry* entry)
         entry->attr = attr;
         return 0;
     }
-    return errno == 0 ? kNoMoreFiles : static_cast<unsigned int>(errno);
+    return errno == 0 ? kNoMoreFiles : ErrorStatus(errno);
 }
 
 void FindClose(DirEntry* entry)

@@ -228,10 +228,29 @@ void FindClose(DirEntry* entry)
     entry->search.handle = nullptr;
 }
 
+// Why a file stayed, by the system's error.
+Outcome StayedFor(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return kAlreadyGone;
+    case ERROR_ACCESS_DENIED:
+        return kStayedDenied;
+    case ERROR_SHARING_VIOLATION:
+        return kStayedInUse;
+    case ERROR_WRITE_PROTECT:
+        return kStayedReadOnlyFs;
+    default:
+        return kStayed;
+    }
+}
+
 // Judged on the open file, after whatever output or wait came since the search: never a
 // directory (a link to one has the directory bit), a read-only file, or a file that is not the
 // name itself. A link to a file is opened, and deleted, as the link.
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait)
+// The file is opened for deletion whatever the wait, so that a listing meets the same checks as
+// the act; only the act marks it for deletion.
+Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
 {
     static wchar_t path[kPathRoom];
     if (!RunPath(name, path))
@@ -239,15 +258,21 @@ Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait)
     HANDLE h = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return kStayed;
+        return StayedFor(GetLastError());
     BY_HANDLE_FILE_INFORMATION info;
-    FILE_DISPOSITION_INFO disposal = {TRUE};
-    bool deleted = GetFileInformationByHandle(h, &info) &&
-                   (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 &&
-                   IsNamedFile(h, path + runPrefixLength) &&
-                   SetFileInformationByHandle(h, FileDispositionInfo, &disposal, sizeof disposal);
+    Outcome outcome = kDisposed;
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        !IsNamedFile(h, path + runPrefixLength)) {
+        outcome = kStayed;
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        outcome = kStayedReadOnly;
+    } else if (wait != kJudge) {
+        FILE_DISPOSITION_INFO disposal = {TRUE};
+        if (!SetFileInformationByHandle(h, FileDispositionInfo, &disposal, sizeof disposal))
+            outcome = StayedFor(GetLastError());
+    }
     CloseHandle(h);
-    return deleted ? kDisposed : kStayed;
+    return outcome;
 }
 
 // Every disposal is done at once.

@@ -1,6 +1,7 @@
 """The sweep of VORN.EXE in DOSBox over FAT images: what goes and what stays by attribute, the
-reports of /V, read-only files in a quiet run, the listing of /L, a run in a subdirectory, the
-program's own name, a screen that scrolls, and names of the longest kind."""
+reports of /V, read-only files in a quiet run, the listing of /L, directories with other bits, a
+run in a subdirectory, the program's own name, a screen that scrolls, and names of the longest
+kind."""
 import unittest
 
 from dosrun import KEY_Y_LOWER, VORN, DosCase, Job
@@ -29,12 +30,11 @@ class Sweep(DosCase):
     def test_reports_every_entry_acted_on_in_directory_order(self):
         r = self.results["root"]
         self.assertEndedWith(r, 0)
-        # Hidden, system and read-only files are acted on like any other, and so is a folder
-        # with a second attribute bit; the label and the plain folder are passed over. Each
-        # report tells what the attempt did.
+        # Hidden, system and read-only files are acted on like any other; the label and the
+        # folders, the one with a second attribute bit too, are passed over. Each report tells
+        # what the attempt did, without a reason: DOS tells none.
         lines = [report("PLAIN.DOC"), report("HIDDEN.SYS"), report("SYSTEM.BIN"),
-                 report("RDONLY.TXT", "not deleted."), report("BARE.DAT"),
-                 report("DIR2", "not deleted.")]
+                 report("RDONLY.TXT", "not deleted."), report("BARE.DAT")]
         self.assertEqual(r.rows()[4:4 + len(lines)], lines)
         self.assertEqual(r.runs(4), [("file: ", GREY), ("PLAIN.DOC ", WHITE), ("- deleted.", GREY)])
         self.assertEqual(r.runs(7), [("file: ", GREY), ("RDONLY.TXT ", WHITE),
@@ -87,11 +87,11 @@ class Listing(DosCase):
         r = self.results["list"]
         self.assertEndedWith(r, 0)
         self.assertEqual(r.rows()[4:10], [
-            report("A.DOC", "would be deleted."), report("RO.DAT", "read-only, would stay."),
+            report("A.DOC", "would be deleted."), report("RO.DAT", "would stay: read-only."),
             report("README", "would be deleted."), report("HID.SYS", "would be deleted."),
             "", "done!"])
         self.assertEqual(r.runs(5), [("file: ", GREY), ("RO.DAT ", WHITE),
-                                     ("- read-only, would stay.", GREY)])
+                                     ("- would stay: read-only.", GREY)])
         self.assertEqual(r.cursor, (11, 0))
 
     def test_deletes_nothing(self):
@@ -129,10 +129,47 @@ class LongestNames(DosCase):
         self.assertEqual(asked.runs(7), [("file: ", GREY), ("READONLY.DAT ", WHITE), ("- not deleted.", RED)])
         self.assertEndedWith(listed, 0)
         self.assertEqual(listed.rows()[4:8], [
-            report("LONGNAME.TXT", "would be deleted."), report("READONLY.DAT", "read-only, would stay."),
+            report("LONGNAME.TXT", "would be deleted."), report("READONLY.DAT", "would stay: read-only."),
             "", "done!"])
         self.assertEqual(self.disk.names("/ASK"), ["KEEP.ME", "READONLY.DAT"])
         self.assertEqual(self.disk.names("/LIST"), ["KEEP.ME", "LONGNAME.TXT", "READONLY.DAT"])
+
+
+class MarkedDirectories(DosCase):
+    """Folders that carry other attribute bits (0x11, 0x12, 0x16, 0x30) are passed over silently,
+    as a plain one is: no prompt, no report, no listing."""
+    folders = (("D11", "r"), ("D12", "h"), ("D16", "hs"), ("D30", "a"))
+    jobs = {"prompt": Job("keep.txt /p /v", keys=(KEY_Y_LOWER,), folder="\\P"),
+            "verbose": Job("keep.txt /v", folder="\\V"),
+            "list": Job("keep.txt /l", folder="\\L")}
+    shown = {"prompt": ["Delete GO.TXT (Y/n)? y", report("GO.TXT")],
+             "verbose": [report("GO.TXT")],
+             "list": [report("GO.TXT", "would be deleted.")]}
+
+    @classmethod
+    def make_disk(cls, disk):
+        for folder in ("P", "V", "L"):
+            disk.mkdir(folder)
+            for name, attrs in cls.folders:
+                disk.mkdir(f"{folder}/{name}", attrs)
+            disk.add(f"{folder}/KEEP.TXT")
+            disk.add(f"{folder}/GO.TXT")
+
+    def test_only_the_file_is_acted_on(self):
+        for job, lines in self.shown.items():
+            with self.subTest(job):
+                r = self.results[job]
+                self.assertEndedWith(r, 0)
+                self.assertEqual(r.rows()[4:4 + len(lines) + 2], lines + ["", "done!"])
+
+    def test_the_folders_stay(self):
+        for name, attrs in self.folders:   # with the bits they were made with
+            shown = self.disk.mtools("mattrib", f"::/P/{name}").split("::")[0]
+            self.assertEqual(set(shown.replace(" ", "")), set(attrs.upper()), name)
+        folders = [name + "/" for name, _ in self.folders]
+        self.assertEqual(self.disk.names("/P"), sorted(folders + ["KEEP.TXT"]))
+        self.assertEqual(self.disk.names("/V"), sorted(folders + ["KEEP.TXT"]))
+        self.assertEqual(self.disk.names("/L"), sorted(folders + ["GO.TXT", "KEEP.TXT"]))
 
 
 class Subdirectory(DosCase):

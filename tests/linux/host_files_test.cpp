@@ -2,12 +2,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,17 +255,21 @@ TEST_F(HostFiles, DisposalDeletesFilesAndLinksOnly)
 
     const struct {
         std::string name;
-        bool erased;
+        Outcome outcome;
     } cases[] = {
-        {"file", true},       {".hidden", true},   {"readonly", false}, {"full", false},
-        {"empty", false},     {"rodir", false},    {"link_file", true}, {"link_dir", true},
-        {"link_ro", true},    {"dangling", true},  {"fifo", true},      {longName, true},
-        {"missing", false},   {"full/inner", false}, {"./file2", false}, {"", false},
+        {"file", kDisposed},       {".hidden", kDisposed},  {"readonly", kStayedReadOnly},
+        {"full", kStayed},         {"empty", kStayed},      {"rodir", kStayed},
+        {"link_file", kDisposed},  {"link_dir", kDisposed}, {"link_ro", kDisposed},
+        {"dangling", kDisposed},   {"fifo", kDisposed},     {longName, kDisposed},
+        {"missing", kAlreadyGone}, {"full/inner", kStayed}, {"./file2", kStayed}, {"", kStayed},
     };
+    // A judgement first, which changes nothing and tells what the deletion then does.
     for (const auto& c : cases) {
         bool existed = Exists(c.name);
-        EXPECT_EQ(DisposeFile(Txt(c.name), kDelete, kAwait), c.erased ? kDisposed : kStayed) << c.name;
-        EXPECT_EQ(Exists(c.name), existed && !c.erased) << c.name;
+        EXPECT_EQ(DisposeFile(Txt(c.name), kDelete, kJudge), c.outcome) << c.name;
+        EXPECT_EQ(Exists(c.name), existed) << c.name;
+        EXPECT_EQ(DisposeFile(Txt(c.name), kDelete, kAwait), c.outcome) << c.name;
+        EXPECT_EQ(Exists(c.name), existed && c.outcome != kDisposed) << c.name;
     }
     // What the links pointed to, and what the folders held, is still there.
     for (const char* kept : {"file2", "target_dir/inner", "target_ro", "full/inner"})
@@ -273,28 +280,141 @@ TEST_F(HostFiles, DisposalDeletesFilesAndLinksOnly)
 // blocked write may lie between the two.
 TEST_F(HostFiles, DisposalJudgesTheEntryAsItIsNow)
 {
-    File("late");
-    File("freed", 0444);
-    File("swapped");
     const struct {
         std::string name;
         unsigned char attrAtSearch;
         void (*change)(const std::string&);
-        bool erased;
+        Outcome outcome;
     } cases[] = {
-        {"late", kArchive, [](const std::string& n) { ASSERT_EQ(chmod(n.c_str(), 0444), 0); }, false},
-        {"freed", kArchive | kReadOnly, [](const std::string& n) { ASSERT_EQ(chmod(n.c_str(), 0644), 0); }, true},
-        {"swapped", kArchive, [](const std::string& n) { ASSERT_EQ(unlink(n.c_str()), 0); Dir(n); }, false},
+        {"late", kArchive, [](const std::string& n) { ASSERT_EQ(chmod(n.c_str(), 0444), 0); }, kStayedReadOnly},
+        {"freed", kArchive | kReadOnly, [](const std::string& n) { ASSERT_EQ(chmod(n.c_str(), 0644), 0); }, kDisposed},
+        {"swapped", kArchive, [](const std::string& n) { ASSERT_EQ(unlink(n.c_str()), 0); Dir(n); }, kStayed},
+        {"gone", kArchive, [](const std::string& n) { ASSERT_EQ(unlink(n.c_str()), 0); }, kAlreadyGone},
     };
     for (const auto& c : cases) {
+        File(c.name, c.attrAtSearch & kReadOnly ? 0444 : 0644);
         DirEntry entry;
         ASSERT_EQ(FindFirst(Txt(c.name), kSearchMask, &entry), 0u) << c.name;
         FindClose(&entry);
         EXPECT_EQ(entry.attr, c.attrAtSearch) << c.name;
         c.change(c.name);
-        EXPECT_EQ(DisposeFile(entry.name, kDelete, kAwait), c.erased ? kDisposed : kStayed) << c.name;
-        EXPECT_EQ(Exists(c.name), !c.erased) << c.name;
+        EXPECT_EQ(DisposeFile(entry.name, kDelete, kJudge), c.outcome) << c.name;
+        EXPECT_EQ(DisposeFile(entry.name, kDelete, kAwait), c.outcome) << c.name;
+        EXPECT_EQ(Exists(c.name), c.outcome != kDisposed && c.outcome != kAlreadyGone) << c.name;
     }
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Sets an entry's inode flags (immutable, append-only); false where the file system has none.
+bool SetInodeFlags(const std::string& path, int flags)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    bool set = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return set;
+}
+
+struct JudgedCase {
+    std::string folder, name;
+    Outcome outcome;
+};
+
+// In each case's folder as the run's directory: what the judgement says, then what the deletion
+// does; an empty text when both are the outcome wanted and the file went exactly when it should.
+std::string JudgeThenDelete(const std::vector<JudgedCase>& cases)
+{
+    std::string failures;
+    for (const auto& c : cases) {
+        if (chdir(c.folder.c_str()) != 0)
+            return "cannot enter " + c.folder;
+        HoldRunDirectory();
+        Outcome judged = DisposeFile(Txt(c.name), kDelete, kJudge);
+        Outcome done = DisposeFile(Txt(c.name), kDelete, kAwait);
+        struct stat st;
+        bool gone = lstat(c.name.c_str(), &st) != 0;
+        if (judged != c.outcome || done != c.outcome || gone != (c.outcome == kDisposed))
+            failures += c.folder + "/" + c.name + ": judged " + std::to_string(judged) + ", then " +
+                        std::to_string(done) + (gone ? ", gone" : ", there") + "; wanted " +
+                        std::to_string(c.outcome) + "\n";
+        if (chdir("..") != 0)
+            return "cannot leave " + c.folder;
+    }
+    return failures;
+}
+
+// A listing's judgement is what the deletion then does, as the kernel decides it: the folder's
+// write and search permission, its sticky bit, immutable and append-only entries. The user
+// without privileges is nobody; root passes the permission and sticky checks, never the flags.
+TEST_F(HostFiles, JudgementIsWhatTheDeletionDoes)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of other users";
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+    } folders[] = {
+        {"shut", 0755, 0},       {"open", 0777, 0},
+        {"sticky", 01777, 0},    {"stickymine", 01777, kNobody},
+        {"flags", 0777, 0},      {"appendonly", 0777, 0},
+    };
+    for (const auto& f : folders) {
+        Dir(f.name);
+        ASSERT_EQ(chmod(f.name, f.mode), 0);
+        ASSERT_EQ(chown(f.name, f.owner, f.owner), 0);
+    }
+    const struct {
+        std::string path;
+        uid_t owner;
+        mode_t mode;
+    } files[] = {
+        {"shut/f", kNobody, 0644},       {"open/theirs", 0, 0644},
+        {"open/ro", kNobody, 0444},      {"sticky/mine", kNobody, 0644},     {"sticky/theirs", 0, 0644},
+        {"sticky/other", 1234, 0644},    {"stickymine/theirs", 0, 0644},     {"flags/immutable", kNobody, 0666},
+        {"flags/appends", kNobody, 0666}, {"appendonly/f", kNobody, 0666},
+    };
+    for (const auto& f : files) {
+        File(f.path, f.mode);
+        ASSERT_EQ(chown(f.path.c_str(), f.owner, f.owner), 0);
+    }
+    const bool haveFlags = SetInodeFlags("flags/immutable", FS_IMMUTABLE_FL) &&
+                           SetInodeFlags("flags/appends", FS_APPEND_FL) &&
+                           SetInodeFlags("appendonly", FS_APPEND_FL);
+    struct ClearFlags {
+        ~ClearFlags()
+        {
+            for (const char* path : {"flags/immutable", "flags/appends", "appendonly"})
+                SetInodeFlags(path, 0);
+        }
+    } clearFlags;
+
+    std::vector<JudgedCase> asNobody = {
+        {"shut", "f", kStayedDenied},
+        {"open", "theirs", kDisposed},         {"open", "ro", kStayedReadOnly},
+        {"sticky", "mine", kDisposed},         {"sticky", "theirs", kStayedDenied},
+        {"sticky", "other", kStayedDenied},    {"stickymine", "theirs", kDisposed},
+    };
+    if (haveFlags)
+        asNobody.insert(asNobody.end(), {{"flags", "immutable", kStayedDenied},
+                                         {"flags", "appends", kStayedDenied},
+                                         {"appendonly", "f", kStayedDenied}});
+    EXPECT_EXIT(
+        {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(2);
+            std::string failures = JudgeThenDelete(asNobody);
+            fprintf(stderr, "%s", failures.c_str());
+            _exit(failures.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    std::vector<JudgedCase> asRoot = {{"shut", "f", kDisposed}, {"sticky", "other", kDisposed}};
+    if (haveFlags)
+        asRoot.insert(asRoot.end(), {{"flags", "immutable", kStayedDenied}, {"appendonly", "f", kStayedDenied}});
+    EXPECT_EQ(JudgeThenDelete(asRoot), "");
 }
 
 // Signals of a worker thread that are blocked, from the kernel's account of the thread.
@@ -325,8 +445,8 @@ std::vector<std::string> OtherThreads()
 
 // Queued deletions run on min(4, processors) workers, none with one processor, where each is done
 // at once; after FinishDisposing every file is gone, what the deletion refuses is still there,
-// and each refusal is told once, by the call or by FinishDisposing. More names than the queue
-// holds make the producer wait for room.
+// and each refusal is told once, by the call or by FinishDisposing; a name already gone is no
+// refusal. More names than the queue holds make the producer wait for room.
 TEST_F(HostFiles, QueuedDeletions)
 {
     cpu_set_t all;
@@ -358,7 +478,7 @@ TEST_F(HostFiles, QueuedDeletions)
         for (const char* refused : {"readonly", "dir", "missing", "dir/x"}) {
             Outcome outcome = DisposeFile(Txt(refused), kDelete, kMayQueue);
             EXPECT_NE(outcome, kDisposed) << refused;
-            stayed += outcome == kStayed;
+            stayed += outcome != kQueued && outcome != kAlreadyGone;
         }
 
         const std::vector<std::string> workers = OtherThreads();
@@ -369,7 +489,10 @@ TEST_F(HostFiles, QueuedDeletions)
         for (const auto& task : workers)
             EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
 
-        EXPECT_EQ(stayed + FinishDisposing(), 4u) << count << " processors";
+        EXPECT_EQ(stayed + FinishDisposing(), 3u) << count << " processors";
+        // A joined thread may linger in /proc for a moment after its join has returned.
+        for (int i = 0; i < 1000 && !OtherThreads().empty(); ++i)
+            usleep(1000);
         EXPECT_TRUE(OtherThreads().empty());
         EXPECT_EQ(NamesOf(Search("*.*")), Names({"keep", "readonly", "dir"})) << count << " processors";
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
@@ -458,7 +581,7 @@ TEST_F(HostFiles, OneDirectoryForTheWholeRun)
     EXPECT_EQ(NamesOf(Search("*.*")), Names({"x", "y", "elsewhere"}));
     EXPECT_EQ(NamesOf(Search("z")), Names());
     EXPECT_EQ(DisposeFile(Txt("x"), kDelete, kAwait), kDisposed);
-    EXPECT_EQ(DisposeFile(Txt("z"), kDelete, kAwait), kStayed);
+    EXPECT_EQ(DisposeFile(Txt("z"), kDelete, kAwait), kAlreadyGone);
     EXPECT_NE(DisposeFile(Txt("y"), kDelete, kMayQueue), kStayed);
     EXPECT_EQ(FinishDisposing(), 0u);
     EXPECT_TRUE(Exists("x"));

@@ -1,8 +1,11 @@
-"""Faults made for the real vorn: places it cannot delete in, a racing process, its folder renamed under it."""
+"""Faults made for the real vorn: places it cannot delete in, listings judged there as the run acts, a
+directory that fails to read part-way, a racing process, its folder renamed under it."""
 import contextlib
+import fcntl
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -21,8 +24,9 @@ def need_root(test, why):
 
 
 def reports(out):
-    """(name, what the report says of it) for every /V report line, in the order shown."""
-    return re.findall(rb"file: (.*?) - (deleted|not deleted)\.", strip_colours(out))
+    """(name, what the line says of it, without its full stop) for every line of /V or /L, in the
+    order shown: b"deleted", b"not deleted: permission denied", b"would be deleted", ..."""
+    return re.findall(rb"file: (.*?) - ([^\r\n]*?)\.\r\n", strip_colours(out))
 
 
 def prompted(out):
@@ -95,31 +99,183 @@ def folder_the_user_cannot_write(test, work, names):
 
 
 class NothingCanGo(unittest.TestCase):
-    """Places where no file can be deleted: nothing goes, every report says so, the run ends as usual."""
+    """Places where no file can be deleted: nothing goes, every report and every line of the listing
+    says why, the run ends as usual."""
 
     FILES = {"keep", "a.txt", "b.dat", "c"}
-    FAULTS = [read_only_file_system, folder_the_user_cannot_write]
-    # (options, prompts answered y)
-    RUNS = [(["/v"], 0), (["/p", "/v"], 3)]
+    FAULTS = [(read_only_file_system, "read-only file system"), (folder_the_user_cannot_write, "permission denied")]
+    # (options, prompts answered y, what each line says before the reason)
+    RUNS = [(["/v"], 0, "not deleted"), (["/p", "/v"], 3, "not deleted"), (["/l"], 0, "would stay")]
 
-    def test_every_file_stays_and_is_reported_not_deleted(self):
-        for fault in self.FAULTS:
-            for args, prompts in self.RUNS:
+    def test_every_file_stays_and_the_run_says_why(self):
+        for fault, reason in self.FAULTS:
+            for args, prompts, said in self.RUNS:
                 with self.subTest(fault.__name__, args=args):
                     _, work = folder(self)
                     with fault(self, work, self.FILES) as preexec:
                         v = run(self, args + ["keep"], work, keys=[b"y"] * prompts, preexec=preexec)
                         self.assertEqual(v.status, 0)
                         self.assertEqual(listing(work), self.FILES)
+                    words = "%s: %s" % (said, reason)
                     self.assertEqual(sorted(reports(v.out)),
-                                     sorted((n.encode(), b"not deleted") for n in self.FILES - {"keep"}))
+                                     sorted((n.encode(), words.encode()) for n in self.FILES - {"keep"}))
                     self.assertEqual(len(prompted(v.out)), prompts)
                     lines = v.screen().lines()
                     self.assertEqual(lines[-2], "done!")
                     for name in prompted(v.out):
                         # Each report follows its own prompt and echo.
                         at = lines.index("Delete %s (Y/n)? y" % name.decode())
-                        self.assertEqual(lines[at + 1], "file: %s - not deleted." % name.decode())
+                        self.assertEqual(lines[at + 1], "file: %s - %s." % (name.decode(), words))
+
+
+FS_IOC_SETFLAGS, FS_IMMUTABLE_FL = 0x40086602, 0x10
+
+
+def set_inode_flags(path, flags):
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        fcntl.ioctl(fd, FS_IOC_SETFLAGS, struct.pack("i", flags))
+    finally:
+        os.close(fd)
+
+
+class ListingIsTheRun(unittest.TestCase):
+    """What /L says would be deleted is what the real run then deletes, and each file it says would
+    stay stays, for the reason the run then gives."""
+
+    def listed_then_run(self, work, preexec=None):
+        """The listing's line for each file, after checking it against the real run that follows."""
+        before = listing(work)
+        listed = dict(reports(run(self, ["/l", "keep"], work, preexec=preexec).out))
+        self.assertEqual(listing(work), before)
+        reported = dict(reports(run(self, ["/v", "keep"], work, preexec=preexec).out))
+        gone = {n.encode() for n in before - listing(work)}
+        self.assertEqual({n for n, what in listed.items() if what == b"would be deleted"}, gone)
+        self.assertEqual({n for n, what in reported.items() if what == b"deleted"}, gone)
+        stays = {n: what.replace(b"would stay", b"not deleted") for n, what in listed.items() if n not in gone}
+        self.assertEqual(stays, {n: what for n, what in reported.items() if n not in gone})
+        return {n.decode(): what.decode() for n, what in listed.items()}
+
+    def test_as_an_unprivileged_user(self):
+        need_root(self, "to run vorn as an unprivileged user")
+        if not may_become_nobody() or not others_may_run(vornpty.VORN):
+            self.skipTest("cannot run vorn as an unprivileged user here")
+        denied, goes = "would stay: permission denied", "would be deleted"
+        # (folder's mode and owner, {file: (owner, mode, what the listing says)})
+        cases = [
+            (0o1777, 0, {"mine": (NOBODY, 0o644, goes), "theirs": (0, 0o644, denied),
+                         "other": (1234, 0o666, denied), "ro": (NOBODY, 0o444, "would stay: read-only")}),
+            (0o1777, NOBODY, {"theirs": (0, 0o644, goes), "other": (1234, 0o444, "would stay: read-only")}),
+            (0o755, 0, {"mine": (NOBODY, 0o644, denied), "ro": (NOBODY, 0o444, "would stay: read-only")}),
+            (0o777, 0, {"theirs": (0, 0o644, goes), "other": (1234, 0o644, goes)}),
+        ]
+        for mode, owner, files in cases:
+            with self.subTest(mode=oct(mode), owner=owner):
+                parent, work = folder(self)
+                os.chmod(parent, 0o755)
+                touch(work, "keep", *files)
+                for name, (file_owner, file_mode, _) in files.items():
+                    os.chown(os.path.join(work, name), file_owner, file_owner)
+                    os.chmod(os.path.join(work, name), file_mode)
+                os.chown(work, owner, owner)
+                os.chmod(work, mode)
+                self.assertEqual(self.listed_then_run(work, preexec=as_nobody),
+                                 {name: said for name, (_, _, said) in files.items()})
+
+    def test_read_only_file_system(self):
+        _, work = folder(self)
+        with read_only_file_system(self, work, {"keep", "a", "b"}):
+            self.assertEqual(self.listed_then_run(work), {"a": "would stay: read-only file system",
+                                                          "b": "would stay: read-only file system"})
+
+    def test_a_name_with_a_mount_on_it_is_in_use(self):
+        need_root(self, "to mount over a file")
+        parent, work = folder(self)
+        touch(parent, "elsewhere")
+        touch(work, "keep", "mounted", "plain")
+        target = os.path.join(work, "mounted")
+        if subprocess.run(["mount", "--bind", os.path.join(parent, "elsewhere"), target],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("cannot bind-mount here")
+        self.addCleanup(unmount, target)
+        self.assertEqual(self.listed_then_run(work), {"mounted": "would stay: in use", "plain": "would be deleted"})
+
+    def test_an_immutable_file_even_for_root(self):
+        need_root(self, "to make a file immutable")
+        _, work = folder(self)
+        touch(work, "keep", "fixed", "other")
+        os.chmod(work, 0o1777)
+        os.chown(os.path.join(work, "other"), 1234, 1234)   # root passes the sticky bit
+        try:
+            set_inode_flags(os.path.join(work, "fixed"), FS_IMMUTABLE_FL)
+        except OSError:
+            self.skipTest("the file system here has no immutable files")
+        self.addCleanup(set_inode_flags, os.path.join(work, "fixed"), 0)
+        self.assertEqual(self.listed_then_run(work), {"fixed": "would stay: permission denied",
+                                                      "other": "would be deleted"})
+
+
+class AlreadyGone(unittest.TestCase):
+    def test_a_file_removed_during_the_prompt_is_no_failure(self):
+        _, work = folder(self)
+        touch(work, "keep", "a")
+        v = at_prompt(self, ["/p", "/v", "keep"], work)
+        os.remove(os.path.join(work, "a"))
+        v.send(b"y")
+        self.assertEqual(v.wait(), 0)
+        self.assertEqual(reports(v.out), [(b"a", b"already gone")])
+        self.assertEqual(v.screen().lines()[-2], "done!")
+
+
+def read_fails_at_second_call(test, error):
+    """A command that runs vorn with its second directory read failing with the error."""
+    if shutil.which("strace") is None:
+        test.skipTest("no strace")
+    if subprocess.run(["strace", "-o", "/dev/null", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+        test.skipTest("strace cannot trace here")
+    return ["strace", "-o", "/dev/null", "-e", "trace=getdents64", "-e", "inject=getdents64:error=%s:when=2" % error]
+
+
+class ReadErrorPartWay(unittest.TestCase):
+    """A directory whose reading fails after the first part: the run never takes that for its end.
+    EXDEV's number is that of "no more files" on other systems."""
+
+    NAMES = {"f%04d" % i for i in range(3000)}   # more than one read takes
+    ERRORS = ["EIO", "EXDEV"]
+    UNREADABLE = "Warning: the current directory cannot be read!"
+
+    def test_the_sweep_ends_on_the_error_after_what_was_done(self):
+        for error in self.ERRORS:
+            for options in (["/v"], [], ["/l"]):
+                with self.subTest(error, options=options):
+                    _, work = folder(self)
+                    touch(work, "keep", *self.NAMES)
+                    v = run(self, options + ["keep"], work, under=read_fails_at_second_call(self, error))
+                    self.assertEqual(v.status, 0)
+                    lines = v.screen().lines()
+                    self.assertEqual(lines[-1], self.UNREADABLE)
+                    self.assertNotIn("done!", lines)
+                    gone = self.NAMES - listing(work)
+                    said = {n.decode(): what for n, what in reports(v.out)}
+                    if options == ["/l"]:
+                        self.assertEqual(gone, set())
+                        self.assertTrue(0 < len(said) < len(self.NAMES))
+                        self.assertEqual(set(said.values()), {b"would be deleted"})
+                    else:
+                        self.assertTrue(0 < len(gone) < len(self.NAMES))
+                        self.assertEqual(said, dict.fromkeys(gone, b"deleted") if options else {})
+                    self.assertIn("keep", listing(work))
+
+    def test_validation_ends_on_the_error(self):
+        # By vorn's own rules *txt keeps nothing; only a whole reading of the folder may say so.
+        _, work = folder(self)
+        touch(work, "a.txt", *self.NAMES)
+        for under, warning in ([], "Warning: *txt would keep nothing!"), \
+                              (read_fails_at_second_call(self, "EIO"), self.UNREADABLE):
+            v = run(self, ["*txt"], work, under=under)
+            self.assertEqual(v.status, 0)
+            self.assertEqual(v.screen().lines()[-1], warning)
+            self.assertEqual(len(listing(work)), len(self.NAMES) + 1)
 
 
 # Creates and removes files, directories (each with a file in it) and links into the sibling folder

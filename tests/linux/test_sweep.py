@@ -66,12 +66,12 @@ class Sweep(unittest.TestCase):
         reports = lines[4:-3]
         self.assertEqual(lines[-3:-1], ["", "done!"])
         self.assertRegex(lines[-1], "^" + CLOSING + "$")
-        # The read-only file is reported as it stays; folders and kept names are not reported.
+        # The read-only file is reported as it stays, and why; folders and kept names are not reported.
         names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
         self.assertEqual(sorted(reports), sorted(["file: %s - deleted." % n for n in names] +
-                                                 ["file: readonly.txt - not deleted."]))
+                                                 ["file: readonly.txt - not deleted: read-only."]))
         for i in range(4, 4 + len(reports)):
-            name, outcome = re.match(r"file: (.*) (- (?:not )?deleted\.)$", lines[i]).groups()
+            name, outcome = re.match(r"file: (.*) (- (?:not )?deleted(?:: read-only)?\.)$", lines[i]).groups()
             colour = LIGHT_RED if outcome.startswith("- not") else GREY
             self.assertEqual(screen.runs(i), [("file: ", GREY), (name + " ", WHITE), (outcome, colour)])
         self.assertEqual(screen.runs(len(lines) - 1)[0][1], GREY)
@@ -86,7 +86,7 @@ class Sweep(unittest.TestCase):
         self.assertEqual(lines[-3:-1], ["", "done!"])
         names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
         self.assertEqual(sorted(lines[4:-3]), sorted(["file: %s - would be deleted." % n for n in names] +
-                                                     ["file: readonly.txt - read-only, would stay."]))
+                                                     ["file: readonly.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
         # The real run then deletes what the listing named, and nothing else.
         self.assertEqual(run(self, ["a.txt"], work).status, 0)
@@ -203,15 +203,15 @@ class Sweep(unittest.TestCase):
                 work, gone, stays = long_names_folder(self, length)
                 listed = redirected(self, ["/l", "keep"], work)
                 self.assertEqual(sorted(listed), ["file: %s - would be deleted." % gone,
-                                                  "file: %s - read-only, would stay." % stays])
+                                                  "file: %s - would stay: read-only." % stays])
                 asked = redirected(self, ["/p", "/v", "keep"], work, b"yy")
                 self.assertEqual(sorted(asked), sorted(["Delete %s (Y/n)? y" % gone, "file: %s - deleted." % gone,
                                                         "Delete %s (Y/n)? y" % stays,
-                                                        "file: %s - not deleted." % stays]))
+                                                        "file: %s - not deleted: read-only." % stays]))
                 self.assertEqual(listing(work), {"keep", stays})
                 touch(work, gone)
                 shown = "".join(run(self, ["/v", "keep"], work).screen().lines()[4:-3])
-                reports = ["file: %s - deleted." % gone, "file: %s - not deleted." % stays]
+                reports = ["file: %s - deleted." % gone, "file: %s - not deleted: read-only." % stays]
                 self.assertIn(shown, {reports[0] + reports[1], reports[1] + reports[0]})
 
     def test_bars_in_names_are_shown_as_they_are(self):

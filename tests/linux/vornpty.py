@@ -203,7 +203,7 @@ class Vorn:
     """One run of vorn with a pseudo-terminal as its controlling terminal."""
 
     def __init__(self, args, cwd, rows=25, cols=80, answer_query=True, stdin=None, stdout=None, preexec=None,
-                 shell=False, env=None, typed=b""):
+                 shell=False, env=None, typed=b"", under=()):
         assert cwd in _made, "vorn runs only in folders the tests made"
         self.rows, self.cols = rows, cols
         self.answer_query = answer_query
@@ -220,7 +220,7 @@ class Vorn:
             if preexec:
                 preexec()
 
-        command = [VORN] + [os.fsencode(a) for a in args]
+        command = list(under) + [VORN] + [os.fsencode(a) for a in args]  # under: a program that runs vorn
         if shell:  # vorn as the foreground job of a shell with job control
             command = [sys.executable, os.path.join(os.path.dirname(__file__), "jobshell.py")] + command
         self.proc = subprocess.Popen(command, cwd=cwd, stdin=self.slave if stdin is None else stdin,

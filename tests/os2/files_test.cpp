@@ -73,9 +73,15 @@ TEST_F(Os2Files, SearchStatuses)
     FindClose(&entry);
 }
 
+// A judgement changes nothing and names the read-only bit; a deletion tells only that a file stayed.
 TEST_F(Os2Files, DisposalRefusesReadOnlyFilesAndDirectoriesAndQueuedOnesRunAtOnce)
 {
     fs::create_directory(dir / "sub");
+    EXPECT_EQ(DisposeFile(MakeText("ro.txt"), kDelete, kJudge), kStayedReadOnly);
+    EXPECT_EQ(DisposeFile(MakeText("sub"), kDelete, kJudge), kStayed);
+    EXPECT_EQ(DisposeFile(MakeText("missing.txt"), kDelete, kJudge), kStayed);
+    EXPECT_EQ(DisposeFile(MakeText("a.txt"), kDelete, kJudge), kDisposed);
+    EXPECT_TRUE(fs::exists(dir / "a.txt"));
     EXPECT_EQ(DisposeFile(MakeText("ro.txt"), kDelete, kAwait), kStayed);
     EXPECT_EQ(DisposeFile(MakeText("sub"), kDelete, kAwait), kStayed);
     EXPECT_EQ(DisposeFile(MakeText("missing.txt"), kDelete, kMayQueue), kStayed);

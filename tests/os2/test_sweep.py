@@ -129,7 +129,7 @@ class Sweep(unittest.TestCase):
             with self.subTest(length=length):
                 work, gone, stays = long_names_folder(self, length)
                 listed = {"g": rows_of("file: %s - would be deleted." % gone),
-                          "s": rows_of("file: %s - read-only, would stay." % stays)}
+                          "s": rows_of("file: %s - would stay: read-only." % stays)}
                 self.assertIn(run(self, ["/l", "keep"], work).vio.lines()[4:-3], either_order(listed))
                 v = start(self, ["/p", "/v", "keep"], work)
                 for count in (1, 2):
@@ -152,7 +152,7 @@ class Sweep(unittest.TestCase):
         self.assertEqual(listing(work), before)
         listed = v.vio.lines()[4:-3]
         self.assertEqual(sorted(listed), ["file: B.TXT - would be deleted.", "file: a.txt - would be deleted.",
-                                          "file: ro.txt - read-only, would stay."])
+                                          "file: ro.txt - would stay: read-only."])
         reported = run(self, ["/v", "keep.txt"], work).vio.lines()[4:-3]
         self.assertEqual({n for n in before if "file: %s - would be deleted." % n in listed},
                          {n for n in before if "file: %s - deleted." % n in reported})

@@ -46,16 +46,12 @@ TEST_F(SweepTest, QuietSweepQueuesEachDeletionAndWaitsForThemAll)
                                    "FindNext: HIDDEN.DAT", "DisposeFile HIDDEN.DAT, may queue",
                                    "FindNext: SYSTEM.DAT", "DisposeFile SYSTEM.DAT, may queue",
                                    "FindNext: LOCKED.DAT", "DisposeFile LOCKED.DAT, may queue",
-                                   "FindNext: SUB",
-                                   "FindNext: ODD", "DisposeFile ODD, may queue",
-                                   "FindNext: RODIR", "DisposeFile RODIR, may queue",
+                                   "FindNext: SUB", "FindNext: ODD", "FindNext: RODIR",
                                    "FindNext: none", "FindClose", "FinishDisposing",
                                    "Delete B.TXT", "Delete HIDDEN.DAT",
                                    "Delete SYSTEM.DAT", "Delete LOCKED.DAT: refused",
-                                   "Delete ODD: refused", "Delete RODIR: refused",
                                    "ReadClock"}));
-    EXPECT_EQ(Output(), "<erase B.TXT><erase HIDDEN.DAT><erase SYSTEM.DAT>"
-                        "<erase LOCKED.DAT refused><erase ODD refused><erase RODIR refused>" +
+    EXPECT_EQ(Output(), "<erase B.TXT><erase HIDDEN.DAT><erase SYSTEM.DAT><erase LOCKED.DAT refused>" +
                             kClosing);
     EXPECT_EQ(fake::Remaining("C:\\WORK"),
               (Names{"A.TXT", "Vorn.Exe", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
@@ -70,15 +66,13 @@ TEST_P(VerboseSweep, ReportsEachEntryAfterItsDeletion)
     EXPECT_EQ(Output(), "<erase B.TXT>file: B.TXT - deleted.\r\n"
                         "<erase HIDDEN.DAT>file: HIDDEN.DAT - deleted.\r\n"
                         "<erase SYSTEM.DAT>file: SYSTEM.DAT - deleted.\r\n"
-                        "<erase LOCKED.DAT refused>file: LOCKED.DAT - not deleted.\r\n"
-                        "<erase ODD refused>file: ODD - not deleted.\r\n"
-                        "<erase RODIR refused>file: RODIR - not deleted.\r\n" +
+                        "<erase LOCKED.DAT refused>file: LOCKED.DAT - not deleted: read-only.\r\n" +
                             kClosing);
     EXPECT_TRUE(Shows(4, 1, "file: ", 0x07));
     EXPECT_TRUE(Shows(4, 7, "B.TXT ", 0x0F));
     EXPECT_TRUE(Shows(4, 13, "- deleted.", 0x07));
     EXPECT_TRUE(Shows(7, 7, "LOCKED.DAT ", 0x0F));
-    EXPECT_TRUE(Shows(7, 18, "- not deleted.", 0x0C));
+    EXPECT_TRUE(Shows(7, 18, "- not deleted: read-only.", 0x0C));
     EXPECT_EQ(fake::Remaining("C:\\WORK"),
               (Names{"A.TXT", "Vorn.Exe", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
 }
@@ -86,16 +80,16 @@ TEST_P(VerboseSweep, ReportsEachEntryAfterItsDeletion)
 INSTANTIATE_TEST_SUITE_P(OptionOrder, VerboseSweep,
                          ::testing::Values(Names{"/V", "a.txt"}, Names{"A.TXT", "/v"}));
 
-// A listing names what would go and what read-only keeps, leaves out directories whatever bits
-// they carry, and asks nothing.
+// A listing names what would go and what would stay, as the host judges each file, and asks
+// nothing.
 TEST_F(SweepTest, ListingDeletesNothing)
 {
     EXPECT_EQ(Run({"/l", "/p", "a.txt"}), 0);
-    EXPECT_EQ(SweepCalls().front(), "FindFirst C:\\WORK\\*.* 3F: A.TXT");
+    EXPECT_EQ(SweepCalls()[2], "DisposeFile B.TXT, judge");
     EXPECT_EQ(Output(), "file: B.TXT - would be deleted.\r\n"
                         "file: HIDDEN.DAT - would be deleted.\r\n"
                         "file: SYSTEM.DAT - would be deleted.\r\n"
-                        "file: LOCKED.DAT - read-only, would stay.\r\n" +
+                        "file: LOCKED.DAT - would stay: read-only.\r\n" +
                             kClosing);
     EXPECT_TRUE(Shows(4, 13, "- would be deleted.", 0x07));
     EXPECT_TRUE(H.cursorAtKey.empty());
@@ -104,7 +98,7 @@ TEST_F(SweepTest, ListingDeletesNothing)
 
 TEST_F(SweepTest, PromptTakesOnlyYOrN)
 {
-    H.keys = {'y', 'n', '\r', 'Y', 0, 59, 'N', 'x', 'y', 'n'};
+    H.keys = {'y', 'n', '\r', 'Y', 0, 59, 'x', 'N'};
     EXPECT_EQ(Run({"a.txt", "/p"}), 0);
     EXPECT_EQ(Output(),
               "Delete B.TXT (Y/n)? <key y>y\r\n<erase B.TXT>"
@@ -115,13 +109,11 @@ TEST_F(SweepTest, PromptTakesOnlyYOrN)
               // A function key is two answers: 0, then its scan code.
               "Delete LOCKED.DAT (Y/n)? <key 0>\0\r\n"
               "Delete LOCKED.DAT (Y/n)? <key ;>;\r\n"
-              "Delete LOCKED.DAT (Y/n)? <key N>N\r\n"
-              "Delete ODD (Y/n)? <key x>x\r\n"
-              "Delete ODD (Y/n)? <key y>y\r\n<erase ODD refused>"
-              "Delete RODIR (Y/n)? <key n>n\r\n"s +
+              "Delete LOCKED.DAT (Y/n)? <key x>x\r\n"
+              "Delete LOCKED.DAT (Y/n)? <key N>N\r\n"s +
                   kClosing);
     EXPECT_TRUE(H.keys.empty());
-    EXPECT_EQ(H.cursorAtKey.size(), 10u);
+    EXPECT_EQ(H.cursorAtKey.size(), 8u);
     EXPECT_EQ(fake::Remaining("C:\\WORK"),
               (Names{"A.TXT", "Vorn.Exe", "HIDDEN.DAT", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
 
@@ -138,15 +130,13 @@ TEST_F(SweepTest, PromptTakesOnlyYOrN)
 
 TEST_F(SweepTest, PromptEchoDeletionThenReport)
 {
-    H.keys = {'y', 'n', 'Y', 'n', 'n', 'N'};
+    H.keys = {'y', 'n', 'Y', 'N'};
     EXPECT_EQ(Run({"/p", "/v", "a.txt"}), 0);
     EXPECT_EQ(Output(),
               "Delete B.TXT (Y/n)? <key y>y\r\n<erase B.TXT>file: B.TXT - deleted.\r\n"
               "Delete HIDDEN.DAT (Y/n)? <key n>n\r\n"
               "Delete SYSTEM.DAT (Y/n)? <key Y>Y\r\n<erase SYSTEM.DAT>file: SYSTEM.DAT - deleted.\r\n"
-              "Delete LOCKED.DAT (Y/n)? <key n>n\r\n"
-              "Delete ODD (Y/n)? <key n>n\r\n"
-              "Delete RODIR (Y/n)? <key N>N\r\n" +
+              "Delete LOCKED.DAT (Y/n)? <key N>N\r\n" +
                   kClosing);
     EXPECT_TRUE(H.keys.empty());
 }
@@ -167,9 +157,103 @@ TEST_F(SweepTest, UnreadableDirectoryEndsTheRunWithAWarning)
 {
     H.findFirstsThatWork = 1;
     EXPECT_EQ(Run({"/v", "a.txt"}), 0);
-    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: fails", "FindClose"}));
+    EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: fails", "FindClose", "FinishDisposing"}));
     EXPECT_EQ(Output(), "Warning: the current directory cannot be read!\r\n");
     EXPECT_TRUE(Shows(4, 1, "Warning: ", 0x0F));
+}
+
+// A search that fails part-way is no end of the directory: what was done is reported, what was
+// handed on is done, and then the run ends with the warning instead of the closing.
+TEST_F(SweepTest, ReadErrorPartWayEndsTheRunAfterWhatWasDone)
+{
+    const struct {
+        Names args;
+        std::string output;
+        Names lastCalls;
+    } cases[] = {
+        {{"/v", "a.txt"}, "<erase B.TXT>file: B.TXT - deleted.\r\n",
+         {"FindNext: fails", "FindClose", "FinishDisposing"}},
+        {{"a.txt"}, "<erase B.TXT>", {"FindNext: fails", "FindClose", "FinishDisposing", "Delete B.TXT"}},
+        {{"/l", "a.txt"}, "file: B.TXT - would be deleted.\r\n",
+         {"FindNext: fails", "FindClose", "FinishDisposing"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        H.findNextsThatWork = 2;   // B.TXT and Vorn.Exe
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(Output(), c.output + "Warning: the current directory cannot be read!\r\n") << c.args[0];
+        Names calls = SweepCalls();
+        EXPECT_EQ(Names(calls.end() - static_cast<std::ptrdiff_t>(c.lastCalls.size()), calls.end()), c.lastCalls);
+        EXPECT_EQ(H.clockAt.size(), 1u);   // no closing
+    }
+}
+
+// The words of every outcome a host can give, after the act under /V and in a listing; only a
+// failure is red.
+TEST(OutcomeWords, VerboseAndListing)
+{
+    const struct {
+        const char* name;
+        unsigned char attr;
+        Outcome outcome;
+        const char* done;
+        const char* listed;
+    } cases[] = {
+        {"GOES", kArchive, kDisposed, "- deleted.", "- would be deleted."},
+        {"STAYS", kArchive, kStayed, "- not deleted.", "- would stay."},
+        {"RO", kArchive | kReadOnly, kStayedReadOnly, "- not deleted: read-only.", "- would stay: read-only."},
+        {"DENIED", kArchive, kStayedDenied, "- not deleted: permission denied.", "- would stay: permission denied."},
+        {"ROFS", kArchive, kStayedReadOnlyFs, "- not deleted: read-only file system.",
+         "- would stay: read-only file system."},
+        {"BUSY", kArchive, kStayedInUse, "- not deleted: in use.", "- would stay: in use."},
+        {"GONE", kArchive, kAlreadyGone, "- already gone.", "- already gone."},
+    };
+    for (bool listing : {false, true}) {
+        fake::Reset();
+        ResetCore();
+        fake::AddFile("C:\\WORK", "KEEP");
+        for (const auto& c : cases) {
+            fake::AddFile("C:\\WORK", c.name, c.attr);
+            if (c.outcome != kDisposed && c.outcome != kStayedReadOnly)
+                fake::H.refusals[c.name] = c.outcome;
+        }
+        fake::H.args = {listing ? "/l" : "/v", "keep"};
+        EXPECT_EQ(fake::Capture([] { RunVorn(); }), 0);
+        for (int i = 0; i < 7; ++i) {
+            const auto& c = cases[i];
+            std::string name = c.name + " "s, words = listing ? c.listed : c.done;
+            std::string row = fake::Row(4 + i);
+            EXPECT_EQ(row, "file: " + name + words);
+            unsigned char colour = !listing && c.outcome != kDisposed && c.outcome != kAlreadyGone ? 0x0C : 0x07;
+            for (size_t at = 6 + name.size(); at < row.size(); ++at)
+                EXPECT_EQ(fake::H.screen[4 + i][at].attr, colour) << row;
+        }
+        EXPECT_EQ(fake::Row(12), "done!");
+    }
+}
+
+// Directories and volume labels are passed over whatever other bits they carry, like ODD (0x30)
+// and RODIR (0x11) of the fixture: no prompt, no report, no listing, no disposal.
+TEST_F(SweepTest, DirectoriesAndLabelsWithOtherBitsAreNeverActedOn)
+{
+    for (const Names& options : {Names{"/p", "/v"}, Names{"/l"}, Names{}}) {
+        SetUp();
+        for (unsigned char attr : {0x12, 0x16, 0x18, 0x09, 0x28})
+            fake::AddSubdir("C:\\WORK", "D" + std::to_string(attr), attr);
+        H.keys = {'n', 'n', 'n', 'n'};   // B.TXT, HIDDEN.DAT, SYSTEM.DAT, LOCKED.DAT
+        Names args = options;
+        args.push_back("a.txt");
+        EXPECT_EQ(Run(args), 0);
+        EXPECT_EQ(H.keys.empty(), options.size() == 2);   // only /P asks, and only of those four
+        for (const std::string& call : H.calls) {
+            EXPECT_EQ(call.find("DisposeFile D"), std::string::npos) << call;
+            EXPECT_EQ(call.find("DisposeFile ODD"), std::string::npos) << call;
+            EXPECT_EQ(call.find("DisposeFile RODIR"), std::string::npos) << call;
+        }
+        for (const char* name : {" D", " ODD", " RODIR"})
+            EXPECT_EQ(Output().find(name), std::string::npos) << Output();
+        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), options.empty() ? 11u : 14u);
+    }
 }
 
 // The entries for the directory itself and its parent are never acted on, whatever bits they carry.
@@ -192,10 +276,7 @@ TEST_F(SweepTest, EveryParameterCountsPast255)
     args.push_back("*.dat");   // 301
     args.push_back("vorn.exe");
     EXPECT_EQ(Run(args), 0);
-    EXPECT_EQ(Output(), "<erase ODD refused>file: ODD - not deleted.\r\n"
-                        "<erase RODIR refused>file: RODIR - not deleted.\r\n"
-                        "<erase C.TXT>file: C.TXT - deleted.\r\n" +
-                            kClosing);
+    EXPECT_EQ(Output(), "<erase C.TXT>file: C.TXT - deleted.\r\n" + kClosing);
 }
 
 TEST_F(SweepTest, RootPassesOverTheVolumeLabel)
@@ -359,7 +440,7 @@ TEST_F(ShownNameTest, LongNamesNeverCutTheirLine)
         EXPECT_EQ(Output(), "Delete " + gone + " (Y/n)? <key y>y\r\n<erase " + gone + ">" +
                                 "file: " + gone + " - deleted.\r\n" +
                                 "Delete " + stays + " (Y/n)? <key y>y\r\n<erase " + stays +
-                                " refused>file: " + stays + " - not deleted.\r\n" + kClosing)
+                                " refused>file: " + stays + " - not deleted: read-only.\r\n" + kClosing)
             << length;
 
         SetUp();
@@ -368,7 +449,7 @@ TEST_F(ShownNameTest, LongNamesNeverCutTheirLine)
         fake::AddFile("C:\\WORK", "KEEP.TXT");
         EXPECT_EQ(Run({"/l", "keep.txt"}), 0);
         EXPECT_EQ(Output(), "file: " + gone + " - would be deleted.\r\n" + "file: " + stays +
-                                " - read-only, would stay.\r\n" + kClosing)
+                                " - would stay: read-only.\r\n" + kClosing)
             << length;
     }
 }

@@ -161,15 +161,15 @@ TEST_F(FileRoutinesTest, AwaitedDeletionRemovesFilesOnly)
     auto outcome = [](const char* name) { return DisposeFile(ToText(name), kDelete, kAwait); };
     EXPECT_EQ(outcome("sub"), kStayed);
     EXPECT_EQ(outcome("odd"), kStayed);
-    EXPECT_EQ(outcome("ro.txt"), kStayed);
-    EXPECT_EQ(outcome("missing.txt"), kStayed);
+    EXPECT_EQ(outcome("ro.txt"), kStayedReadOnly);
+    EXPECT_EQ(outcome("missing.txt"), kAlreadyGone);
     // A failure leaves nothing behind: later deletions go on.
     EXPECT_EQ(outcome("a.txt"), kDisposed);
     EXPECT_EQ(outcome("HID.TXT"), kDisposed);
     EXPECT_EQ(fake::Remaining("C:\\WORK"),
               (std::vector<std::string>{"RO.TXT", "SYS.TXT", "SUB", "ODD"}));
     EXPECT_EQ(H.transcript, "<erase sub refused><erase odd refused><erase ro.txt refused>"
-                            "<erase missing.txt refused><erase a.txt><erase HID.TXT>");
+                            "<erase missing.txt gone><erase a.txt><erase HID.TXT>");
 }
 
 TEST_F(FileRoutinesTest, CurrentDirWithAndWithoutTheBackslash)

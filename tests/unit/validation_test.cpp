@@ -279,6 +279,30 @@ TEST_F(ValidationTest, OneLookUpPerNameAndOnePassForPatterns)
     EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 4u);
 }
 
+// A pass over the directory that fails part-way ends the run: a pattern whose entry lies beyond
+// the failure must not be called one that keeps nothing, nor one whose entry does not exist. The
+// same holds for a name looked up alone.
+TEST_F(ValidationTest, ReadErrorInValidationEndsTheRun)
+{
+    const struct {
+        std::vector<std::string> args;
+        int findFirstsThatWork, findNextsThatWork;
+    } cases[] = {
+        {{"*.doc"}, -1, 1},        // A.TXT, then the failure before C.DOC
+        {{"a.txt", "*.doc"}, -1, 0},
+        {{"c.doc"}, 0, -1},        // the look-up itself fails
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fake::AddFile("C:\\WORK", "C.DOC");
+        H.findFirstsThatWork = c.findFirstsThatWork;
+        H.findNextsThatWork = c.findNextsThatWork;
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(Output(), "Warning: the current directory cannot be read!\r\n") << c.args.back();
+        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 4u);
+    }
+}
+
 // Past the first 64, exact names are checked in the one pass over the directory.
 TEST_F(ValidationTest, ManyNamesAreCheckedInOnePass)
 {

@@ -56,11 +56,11 @@ class Sweep(unittest.TestCase):
         v = run(self, ["/L", "/p", "a.txt"], work)
         self.assertEqual(v.status, 0)
         self.assertEqual(v.reports(), sorted(["file: %s - would be deleted." % n for n in GONE] +
-                                             ["file: ro.txt - read-only, would stay."]))
+                                             ["file: ro.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
         v = run(self, ["/v", "a.txt"], work)
         self.assertEqual(v.reports(), sorted(["file: %s - deleted." % n for n in GONE] +
-                                             ["file: ro.txt - not deleted."]))
+                                             ["file: ro.txt - not deleted: read-only."]))
         self.assertEqual(before - listing(work), GONE)
 
     def test_link_to_a_file(self):

@@ -322,6 +322,7 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     ++H.openSearches;
     s.dir = -1;
     s.next = 0;
+    s.nexts = 0;
     s.mask = mask;
     if (H.findFirstsThatWork == 0) {
         H.calls.push_back(call + ": fails");
@@ -341,6 +342,10 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 
 unsigned int FindNext(DirEntry* entry)
 {
+    if (H.findNextsThatWork >= 0 && entry->search.nexts++ >= H.findNextsThatWork) {
+        H.calls.push_back("FindNext: fails");
+        return H.failedSearchStatus;
+    }
     return Next(entry, "FindNext");
 }
 
@@ -353,43 +358,59 @@ void FindClose(DirEntry* entry)
     }
 }
 
-// Deletes a file of the fake file system: "Delete NAME" in the calls, "<erase NAME>" in the
-// transcript, each with the refusal if there is one.
-static bool Delete(const std::string& name)
+// What a disposal of a file of the fake file system does, or would do: directories and volume
+// labels stay, read-only files and those in refusals stay for their reason, a name that is not
+// there is already gone. A deletion is "Delete NAME" in the calls and "<erase NAME>" in the
+// transcript, each with what kept the file if something did.
+static Outcome Dispose(const std::string& name, bool act)
 {
     std::string last;
     int dir = Resolve(name, &last);
-    bool deleted = false;
+    Entry* found = nullptr;
     if (dir >= 0)
         for (Entry& e : H.dirs[static_cast<size_t>(dir)].entries)
             if (!e.erased && Upper(e.name) == Upper(last)) {
-                // Directories, volume labels and read-only files are refused.
-                deleted = (e.attr & (kReadOnly | kVolumeLabel | kDirectory)) == 0;
-                e.erased = deleted;
+                found = &e;
                 break;
             }
-    H.calls.push_back("Delete " + name + (deleted ? "" : ": refused"));
-    H.transcript += "<erase " + name + (deleted ? ">" : " refused>");
-    return deleted;
+    Outcome outcome = dir < 0 ? kStayed : kAlreadyGone;
+    if (found != nullptr) {
+        auto refusal = H.refusals.find(Upper(last));
+        outcome = found->attr & (kVolumeLabel | kDirectory) ? kStayed
+                  : found->attr & kReadOnly                 ? kStayedReadOnly
+                  : refusal != H.refusals.end()             ? refusal->second
+                                                            : kDisposed;
+    }
+    if (act) {
+        if (found != nullptr)
+            found->erased = outcome == kDisposed;
+        std::string what = outcome == kDisposed ? "" : outcome == kAlreadyGone ? " gone" : " refused";
+        H.calls.push_back("Delete " + name + (what.empty() ? "" : ":" + what));
+        H.transcript += "<erase " + name + what + ">";
+    }
+    return outcome;
 }
 
 // Disposals nobody waits for are done at FinishDisposing, as late as a host may do them.
 Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
 {
-    H.calls.push_back("DisposeFile " + Str(name) + (wait == kMayQueue ? ", may queue" : ""));
+    const char* how = wait == kMayQueue ? ", may queue" : wait == kJudge ? ", judge" : "";
+    H.calls.push_back("DisposeFile " + Str(name) + how);
     if (wait == kMayQueue) {
         H.queued.push_back(Str(name));
         return kQueued;
     }
-    return Delete(Str(name)) ? kDisposed : kStayed;
+    return Dispose(Str(name), wait == kAwait);
 }
 
 unsigned int FinishDisposing()
 {
     H.calls.push_back("FinishDisposing");
     unsigned int stayed = 0;
-    for (const std::string& name : H.queued)
-        stayed += !Delete(name);
+    for (const std::string& name : H.queued) {
+        Outcome outcome = Dispose(name, true);
+        stayed += outcome != kDisposed && outcome != kAlreadyGone;
+    }
     H.queued.clear();
     return stayed;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <csetjmp>
 #include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,13 +50,17 @@ struct Host {
     bool keyReadUnflushed = false;    // ReadKey came while output was held back
     std::vector<std::pair<int, int>> cursorAtKey;   // row from 0, column from 1
     // Every character written, with "<key K>" for each key read and "<erase NAME>" (or
-    // "<erase NAME refused>") for each deletion, queued ones when they are done.
+    // "<erase NAME refused>", "<erase NAME gone>") for each deletion, queued ones when they are done.
     std::string transcript;
     // ReadClock, GetCurDir, the search and disposal calls and each deletion, in order.
     std::vector<std::string> calls;
     int openSearches = 0;
     int findFirstsThatWork = -1;      // -1: every one; else the later ones fail
+    int findNextsThatWork = -1;       // -1: every one; else each search's later ones fail
     unsigned int failedSearchStatus = 6;   // what a failing one gives: 6, an invalid handle
+    // Files (upper case) that a disposal leaves in place, with the reason it gives. Directories,
+    // volume labels and read-only files stay without being named here.
+    std::map<std::string, Outcome> refusals;
     std::vector<std::string> queued;  // disposals queued and not yet done
     bool emptyPatternFinds = false;   // a search for an empty name finds every entry
     int status = kReturned;

@@ -7,11 +7,12 @@
 typedef int32_t ClockField;
 typedef int32_t ElapsedField;
 
-// An open search of the fake file system: the directory, the next entry to look at, and what
-// the search asked for.
+// An open search of the fake file system: the directory, the next entry to look at, the FindNext
+// calls so far, and what the search asked for.
 struct HostSearch {
     int dir;
     unsigned int next;
+    int nexts;
     Text namePattern;
     unsigned char mask;
     bool open;
