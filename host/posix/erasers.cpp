@@ -1,6 +1,7 @@
 // The quiet sweep's erasers: worker threads fed through a ring of name slots in fixed storage.
 // The producer sleeps while the ring is full until it is half empty again, and workers take
 // several names at a time, so that waking each other stays rare.
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -52,8 +53,11 @@ void* EraseWhatComes(void*)
         }
         pthread_mutex_unlock(&erasers.lock);
         unsigned int stayed = 0;
-        for (unsigned int i = 0; i < n; ++i)
-            stayed += EraseInRunDir(names[i]) != 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            // A name another process removed first is no file left in place.
+            unsigned int error = EraseInRunDir(names[i]);
+            stayed += error != 0 && error != ENOENT;
+        }
         pthread_mutex_lock(&erasers.lock);
         erasers.stayed += stayed;
     }

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 import vornpty
-from vornpty import PROMPT, at_prompt, folder, listing, run, strip_colours, touch
+from vornpty import COMPLETE, PROMPT, SOME_STAYED, at_prompt, folder, listing, run, strip_colours, touch
 
 NOBODY = 65534  # the kernel's overflow id: a user without privileges on every system
 # A sweep of many files on a busy machine takes longer than a prompt does.
@@ -95,12 +95,13 @@ def folder_the_user_cannot_write(test, work, names):
 
 
 class NothingCanGo(unittest.TestCase):
-    """Places where no file can be deleted: nothing goes, every report says so, the run ends as usual."""
+    """Places where no file can be deleted: nothing goes, every report says so, and the run ends as
+    usual but with the status that says files stayed."""
 
     FILES = {"keep", "a.txt", "b.dat", "c"}
     FAULTS = [read_only_file_system, folder_the_user_cannot_write]
     # (options, prompts answered y)
-    RUNS = [(["/v"], 0), (["/p", "/v"], 3)]
+    RUNS = [([], 0), (["/v"], 0), (["/p", "/v"], 3)]
 
     def test_every_file_stays_and_is_reported_not_deleted(self):
         for fault in self.FAULTS:
@@ -109,10 +110,11 @@ class NothingCanGo(unittest.TestCase):
                     _, work = folder(self)
                     with fault(self, work, self.FILES) as preexec:
                         v = run(self, args + ["keep"], work, keys=[b"y"] * prompts, preexec=preexec)
-                        self.assertEqual(v.status, 0)
+                        self.assertEqual(v.status, SOME_STAYED)
                         self.assertEqual(listing(work), self.FILES)
-                    self.assertEqual(sorted(reports(v.out)),
-                                     sorted((n.encode(), b"not deleted") for n in self.FILES - {"keep"}))
+                    if args:
+                        self.assertEqual(sorted(reports(v.out)),
+                                         sorted((n.encode(), b"not deleted") for n in self.FILES - {"keep"}))
                     self.assertEqual(len(prompted(v.out)), prompts)
                     lines = v.screen().lines()
                     self.assertEqual(lines[-2], "done!")
@@ -201,14 +203,16 @@ class Racer(unittest.TestCase):
                 v = run(self, options + ["keep.me", "*.kept"], work)
                 made = self.stop_racer(racer)
 
-                self.assertEqual(v.status, 0)
                 left = listing(work)
                 self.assertEqual(left & (doomed | self.KEPT), self.KEPT)
                 self.assertEqual({"racer-dir-%d/" % d for d in range(made)} - left, set())
                 self.assertEqual({"racer-dir-%d/inside" % d for d in range(made)} - left, set())
                 self.assertEqual(outside(parent), before)
+                # A racer's file that goes before vorn gets to it did not stay: the status says a
+                # file stayed only when a report says one was not deleted.
+                said = dict(reports(v.out))
+                self.assertEqual(v.status, SOME_STAYED if b"not deleted" in said.values() else COMPLETE)
                 if options:
-                    said = dict(reports(v.out))
                     self.assertEqual({n for n in doomed if said.get(n.encode()) != b"deleted"}, set())
                     self.assertEqual({n.decode() for n, what in said.items() if what == b"deleted"} & left, set())
                     self.assertEqual({n.encode() for n in self.KEPT} & said.keys(), set())
