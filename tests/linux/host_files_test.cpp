@@ -355,11 +355,13 @@ TEST_F(HostFiles, QueuedDeletions)
         for (const auto& name : erased)
             EXPECT_EQ(DisposeFile(Txt(name), kDelete, kMayQueue), handedOn) << name;
         unsigned int stayed = 0;
-        for (const char* refused : {"readonly", "dir", "missing", "dir/x"}) {
+        for (const char* refused : {"readonly", "dir", "dir/x"}) {
             Outcome outcome = DisposeFile(Txt(refused), kDelete, kMayQueue);
             EXPECT_NE(outcome, kDisposed) << refused;
             stayed += outcome == kStayed;
         }
+        // A name that is already gone left no file in place: the erasers do not count it.
+        EXPECT_NE(DisposeFile(Txt("missing"), kDelete, kMayQueue), kDisposed);
 
         const std::vector<std::string> workers = OtherThreads();
         EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";
@@ -369,7 +371,7 @@ TEST_F(HostFiles, QueuedDeletions)
         for (const auto& task : workers)
             EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
 
-        EXPECT_EQ(stayed + FinishDisposing(), 4u) << count << " processors";
+        EXPECT_EQ(stayed + FinishDisposing(), 3u) << count << " processors";
         EXPECT_TRUE(OtherThreads().empty());
         EXPECT_EQ(NamesOf(Search("*.*")), Names({"keep", "readonly", "dir"})) << count << " processors";
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
