@@ -1,12 +1,18 @@
 # bash completion for vorn: its options, and the names of the files in the current folder.
 _vorn() {
-  local cur=${COMP_WORDS[COMP_CWORD]} name
+  local cur=${COMP_WORDS[COMP_CWORD]} name word kind
   COMPREPLY=()
-  case $cur in
+  kind=$cur
+  # After "--" every word is a file to keep, whatever it starts with.
+  for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+    [[ $word == -- ]] && kind=file
+  done
+  case $kind in
     # vorn only ever works in the current folder, so a leading '/' starts an option, never a path;
     # the options take either case.
     /*) mapfile -t COMPREPLY < <(compgen -W '/P /V /L /?' -- "${cur^^}") ;;
-    -*) mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur") ;;
+    # The others are as typed.
+    -*) mapfile -t COMPREPLY < <(compgen -W '-i -v -n -h -- --interactive --verbose --dry-run --help --version' -- "$cur") ;;
     *)
       # Folders are never deleted, so keeping one means nothing: offer files and links, no descent.
       while IFS= read -r name; do

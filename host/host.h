@@ -4,10 +4,17 @@
 
 // The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch,
 // kSearchMask, kPathSeparator, kHasDrives, kSelfNames and kSelfNameCount; kLongOptions (whether
-// the options' names such as "--help" are options) and kKeepIndexSize (a power of two: slots of
-// the keep patterns' index, at least twice the parameters the host can deliver). The build puts
-// the folder of its variant on the include path.
+// a parameter that starts with '-' is an option: letters after '-', names such as "--help", and
+// "--" that ends the options) and kKeepIndexSize (a power of two: slots of the keep patterns'
+// index, at least twice the parameters the host can deliver); kProgramName, as the usage screen
+// names the program, kUsageSummary (whether the usage screen says in a line what the program
+// does) and kExitStatuses (the exit status of each RunStatus). The build puts the folder of its
+// variant on the include path.
 #include "host_config.h"
+
+// How a run ended, as the host's exit status tells it: the run did all it was asked; the sweep
+// ran but left some file it meant to dispose of; the run was refused before anything was touched.
+enum RunStatus : unsigned char { kRunComplete, kSomeStayed, kRefused };
 
 // Attribute bits of a directory entry.
 enum : unsigned char {

@@ -10,18 +10,26 @@
 
 DriverState Driver;
 
+// A text only hosts with kLongOptions have; the others hold none of it.
+static constexpr const char* LongOnly(const char* text)
+{
+    return kLongOptions ? text : nullptr;
+}
+
 // In the order of the usage screen.
 const Option kOptions[] = {
-    {'p', true, kPasses, &Driver.PromptMode,
-     "  /P  Prompt for confirmation on delete of each file.", {}},
-    {'v', true, kPasses, &Driver.VerboseMode,
-     "  /V  Verbose mode. Tell what is happening.", {}},
-    {'l', true, kPasses, &Driver.ListMode,
-     "  /L  List the files that would be deleted; delete nothing.", {}},
-    {'?', true, kUsage, nullptr,
-     "  /?  This screen.", {"--help"}},
-    {0, kLongOptions, kVersion, nullptr,
-     nullptr, {"--version"}},
+    {'p', 'i', true, kPasses, &Driver.PromptMode,
+     "  /P  Prompt for confirmation on delete of each file.", {LongOnly("--interactive")}},
+    {'v', 'v', true, kPasses, &Driver.VerboseMode,
+     "  /V  Verbose mode. Tell what is happening.", {LongOnly("--verbose")}},
+    {'l', 'n', true, kPasses, &Driver.ListMode,
+     "  /L  List the files that would be deleted; delete nothing.", {LongOnly("--dry-run")}},
+    {'?', 'h', true, kUsage, nullptr,
+     "  /?  This screen.", {LongOnly("--help")}},
+    {0, 0, kLongOptions, kVersion, nullptr,
+     LongOnly("      Show the version and nothing else."), {LongOnly("--version")}},
+    {0, 0, kLongOptions, kEndOptions, nullptr,
+     LongOnly("      Every later parameter is a file to keep."), {LongOnly("--")}},
 };
 const unsigned int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -30,25 +38,80 @@ static void StartUp()
     StartTimer();
     Driver.CurDir = CurrentDir(0, true);
     Driver.PromptMode = false;
-    EndLine();
-    PipeWriteLn("|15vorn v" VORN_VERSION " |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example");
-    DrawLine('-', 80, 8);
     Driver.ParamIndex = 0;
     Driver.HaveKeepPatterns = false;
 }
 
-[[noreturn]] static void Usage()
+static void ShowBanner()
 {
-    static const char* const kHeading[] = {"|07usage:  VORN [options] files...", "", "|15options:"};
-    for (const char* line : kHeading)
-        PipeWriteLn(line);
+    EndLine();
+    PipeWriteLn("|15vorn v" VORN_VERSION " |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example");
+    DrawLine('-', 80, 8);
+}
+
+// Where the usage screen shows the options' other names, on hosts with kLongOptions: in a column
+// of their own past the longest usage line, from column 61 (counted from 0).
+constexpr unsigned int kOtherNamesColumn = 61;
+
+static void ShowOtherNames(const Option& option)
+{
+    for (unsigned int column = MakeText(option.usage).len; column < kOtherNamesColumn; ++column)
+        WriteChar(' ');
+    const char* separator = "";
+    if (option.dashLetter != 0) {
+        WriteChar('-');
+        WriteChar(option.dashLetter);
+        separator = ", ";
+    }
+    for (const char* name : option.names) {
+        if (name != nullptr) {
+            PipeWrite(separator);
+            PipeWrite(name);
+            separator = ", ";
+        }
+    }
+}
+
+// The exit statuses, on hosts whose statuses tell the endings apart.
+static void ShowExitStatuses()
+{
+    static const char* const kMeanings[] = {
+        "The run did all it was asked.",
+        "Some file it meant to delete is still there.",
+        "Refused before anything was touched.",
+    };
+    EndLine();
+    PipeWriteLn("|15exit status:");
+    for (unsigned int status = kRunComplete; status <= kRefused; ++status) {
+        PipeWrite("|07  ");
+        PipeWrite(NumStr(kExitStatuses[status]));
+        PipeWrite("  ");
+        PipeWriteLn(kMeanings[status]);
+    }
+}
+
+// The usage screen; the run ends with exitStatus.
+[[noreturn]] static void Usage(unsigned char exitStatus)
+{
+    PipeWrite("|07usage:  ");
+    PipeWrite(kProgramName);
+    PipeWriteLn(" [options] files to keep...");
+    if (kUsageSummary)
+        PipeWriteLn("Deletes every other file in the current directory.");
+    EndLine();
+    PipeWriteLn("|15options:");
     for (const Option& option : kOptions) {
         if (option.inBuild && option.usage != nullptr) {
             PipeWrite("|07");
-            PipeWriteLn(option.usage);
+            PipeWrite(option.usage);
+            if (kLongOptions)
+                ShowOtherNames(option);
+            EndLine();
         }
     }
-    Terminate(0);
+    if (kExitStatuses[kRefused] != kExitStatuses[kRunComplete])
+        ShowExitStatuses();
+    Terminate(exitStatus);
 }
 
 // The program's own texts around one from outside (a name, a parameter), each written for itself:
@@ -60,18 +123,18 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
     PipeWrite(after);
 }
 
-[[noreturn]] static void Warn(const char* what)
+[[noreturn]] static void Warn(const char* what, RunStatus ending = kRefused)
 {
     PipeWrite("|15Warning: |07");
     PipeWriteLn(what);
-    Terminate(0);
+    Terminate(kExitStatuses[ending]);
 }
 
 [[noreturn]] static void Warning(const char* tail)
 {
     WriteAround("|15Warning: |07", Driver.CurParam, tail);
     EndLine();
-    Terminate(0);
+    Terminate(kExitStatuses[kRefused]);
 }
 
 // Starts a search of the whole run directory.
@@ -82,10 +145,11 @@ static unsigned int SearchRunDirectory(unsigned char mask, DirEntry* entry)
 
 // Ends the run when a search stopped for any reason but the end of what it looks for: a
 // directory that could not be read, from the start or part-way, must not pass for one that was.
-static void EndIfUnreadable(unsigned int status)
+// Part-way through the sweep, files it meant to delete may be left.
+static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
 {
     if (status != 0 && status != kNoMoreFiles)
-        Warn("the current directory cannot be read!");
+        Warn("the current directory cannot be read!", ending);
 }
 
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
@@ -108,13 +172,23 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 // many names and never more than the sweep's own reading.
 constexpr unsigned int kDirectLookUps = 64;
 
+// Whether parameter i, whose text is param, is taken as an option: it starts as options do ('/',
+// or '-' on hosts with kLongOptions) and does not follow the "--" that ends them.
+static bool IsOptionParam(unsigned int i, const Text& param)
+{
+    unsigned char first = CharAt(param, 1);
+    if (!kLongOptions)
+        return first == '/';
+    return (Driver.OptionsEnd == 0 || i <= Driver.OptionsEnd) && (first == '/' || first == '-');
+}
+
 static void FindSparedEntries(unsigned int lastParam)
 {
     DirEntry entry;
     unsigned int lookUps = 0;
     for (unsigned int i = 1; i <= lastParam && lookUps < kDirectLookUps && UnsparedKeeps() > 0; ++i) {
         Text param = ArgText(i);
-        if (CharAt(param, 1) != '/' && !HasWildcards(param) && !HasSpared(i)) {
+        if (!IsOptionParam(i, param) && !HasWildcards(param) && !HasSpared(i)) {
             ++lookUps;
             MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
         }
@@ -147,22 +221,51 @@ static const Option* FindOption(const Text& typed)
     return nullptr;
 }
 
+static const Option* FindDashLetter(unsigned char letter)
+{
+    for (const Option& option : kOptions)
+        if (option.inBuild && option.dashLetter != 0 && option.dashLetter == letter)
+            return &option;
+    return nullptr;
+}
+
+static Ending TakeOption(const Option& option)
+{
+    if (option.mode != nullptr)
+        *option.mode = true;
+    if (!kLongOptions || option.ending != kEndOptions)   // "--" is an option only there
+        return option.ending;
+    Driver.OptionsEnd = Driver.ParamIndex;
+    return kPasses;
+}
+
+// A parameter taken as an option: '/' and a letter, one of the names, or on hosts with
+// kLongOptions '-' and one or more letters ("-iv"), each an option.
+static Ending TakeOptionParam(const Text& typed)
+{
+    if (const Option* option = FindOption(typed))
+        return TakeOption(*option);
+    if (!kLongOptions || typed.ch[0] != '-' || typed.len < 2)
+        return kInvalid;
+    Ending ending = kPasses;
+    for (unsigned int i = 1; i < typed.len && ending == kPasses; ++i) {
+        const Option* option = FindDashLetter(typed.ch[i]);
+        ending = option != nullptr ? TakeOption(*option) : kInvalid;
+    }
+    return ending;
+}
+
 // What a parameter does that needs no look at the directory: an option is taken, a keep pattern
 // indexed. The result is the ending it calls for, or kPasses.
 static Ending TakeParam()
 {
     Text typed = ArgText(Driver.ParamIndex);
     if (Driver.CurParam.len == 0)
-        return kUsage;
-    if (const Option* option = FindOption(typed)) {
-        if (option->mode != nullptr)
-            *option->mode = true;
-        return option->ending;
-    }
+        return kEmpty;
     if (ArgLength(Driver.ParamIndex) > 255)
         return kTooLong;
-    if (Driver.CurParam.ch[0] == '/')
-        return kInvalid;
+    if (IsOptionParam(Driver.ParamIndex, typed))
+        return TakeOptionParam(typed);
     if (!InRunDirectory(typed))
         return kElsewhere;
     if (!IndexKeep(Driver.ParamIndex))
@@ -175,15 +278,20 @@ static Ending TakeParam()
 {
     switch (ending) {
     case kUsage:
-        Usage();
+        Usage(kExitStatuses[kRunComplete]);
+    case kEmpty:
+        Usage(kExitStatuses[kRefused]);
     case kVersion:
         PipeWriteLn("|07vorn " VORN_VERSION);
-        Terminate(0);
+        Terminate(kExitStatuses[kRunComplete]);
     case kTooLong:
         // Enough to tell which parameter it is.
         Driver.CurParam = Join(CutAtCharacter(Driver.CurParam, 200), "...");
         Warning(" is too long!");
     case kInvalid:
+        // Letters after '-' count as typed, so the warning shows them so.
+        if (kLongOptions && CharAt(Driver.CurParam, 1) == '-')
+            Driver.CurParam = ArgText(Driver.ParamIndex);
         Warning(" is not a valid parameter!");
     case kElsewhere:
         Warning(" is not in the current directory!");
@@ -205,13 +313,17 @@ static void Validate()
         ending = TakeParam();
     } while (ending == kPasses && Driver.ParamIndex < ArgCount());
     unsigned int failed = Driver.ParamIndex;
+    // The banner waits until here, so that the version is the one line --version shows.
+    if (ending == kVersion)
+        End(kVersion);
+    ShowBanner();
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
     for (Driver.ParamIndex = 1; Driver.ParamIndex <= lastKeep && UnsparedKeeps() > 0;
          ++Driver.ParamIndex) {
         Text param = ArgText(Driver.ParamIndex);
-        if (CharAt(param, 1) == '/' || HasSpared(Driver.ParamIndex))
+        if (IsOptionParam(Driver.ParamIndex, param) || HasSpared(Driver.ParamIndex))
             continue;
         Driver.CurParam = LowerStr(param);
         // The host's search tells a pattern that names nothing from one that keeps nothing it names.
@@ -223,8 +335,8 @@ static void Validate()
         End(ending);
 
     if (!Driver.HaveKeepPatterns) {
-        PipeWriteLn("|07You must specify files to be deleted!");
-        Terminate(0);
+        PipeWriteLn("|07You must specify the files to keep!");
+        Terminate(kExitStatuses[kRefused]);
     }
 }
 
@@ -254,6 +366,13 @@ static void Confirm()
         if (Driver.Answer == 'N' || Driver.Answer == 'Y')
             return;
     }
+}
+
+// Whether a disposal's outcome leaves the file where it was: one somebody else removed first
+// is not.
+static bool Stayed(Outcome outcome)
+{
+    return outcome != kDisposed && outcome != kQueued && outcome != kAlreadyGone;
 }
 
 // Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own.
@@ -302,6 +421,8 @@ static void ActOnEntry()
     // them side by side.
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
     Outcome outcome = DisposeFile(Driver.SearchEntry.name, kDelete, wait);
+    if (Stayed(outcome))
+        ++Driver.FilesStayed;
     if (Driver.VerboseMode)
         Report(outcome);
 }
@@ -320,8 +441,8 @@ static void Sweep()
     FindClose(&Driver.SearchEntry);
     // What went before a read error is reported, and what was handed on is done, before the run
     // ends on it.
-    FinishDisposing();
-    EndIfUnreadable(status);
+    Driver.FilesStayed += FinishDisposing();
+    EndIfUnreadable(status, kSomeStayed);
 }
 
 [[noreturn]] static void Closing()
@@ -331,7 +452,7 @@ static void Sweep()
     DispTime();
     PipeWriteLn("|07done!");
     PipeWriteLn(ElapsedLine());
-    Terminate(0);
+    Terminate(Driver.FilesStayed == 0 ? kExitStatuses[kRunComplete] : kExitStatuses[kSomeStayed]);
 }
 
 void RunVorn()

@@ -9,21 +9,28 @@ struct DriverState {
     bool ListMode;
     bool HaveKeepPatterns;
     unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
+    unsigned int OptionsEnd;   // the number of the "--" that ends the options; 0: none so far
     Text CurParam;
     Text CurDir;
     DirEntry SearchEntry;
     bool DeleteIt;
     bool Confirmed;
     unsigned char Answer;
+    unsigned int FilesStayed;   // files the sweep meant to dispose of that are still there
 };
 extern DriverState Driver;
 
-// What a parameter calls for once it is taken: validation goes on (kPasses), or the run ends.
-enum Ending : unsigned char { kPasses, kUsage, kVersion, kInvalid, kTooLong, kElsewhere, kTooMany };
+// What a parameter calls for once it is taken: validation goes on (kPasses, and kEndOptions, after
+// which every parameter is a keep pattern), or the run ends (kEmpty: an empty parameter, or none
+// at all, which shows the usage screen and refuses the run).
+enum Ending : unsigned char {
+    kPasses, kEndOptions, kUsage, kEmpty, kVersion, kInvalid, kTooLong, kElsewhere, kTooMany
+};
 
 // One row of the options: adding an option is a row here and its behaviour where the mode is read.
 struct Option {
     unsigned char letter;    // after '/', lower case, taken in either case; 0: none
+    unsigned char dashLetter;   // after '-' where the host has kLongOptions, as typed; 0: none
     bool inBuild;            // whether this build has it: true, or a constant of host_config.h
     Ending ending;           // kPasses for an option that sets a mode
     bool* mode;              // the mode it sets, or nullptr

@@ -20,6 +20,10 @@ constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
+constexpr char kProgramName[] = "VORN";
+constexpr bool kUsageSummary = false;
+// Every ending gives 0; only the timer's errors have statuses of their own.
+constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 // The command tail holds at most 64 words.
 constexpr unsigned int kKeepIndexSize = 128;
 constexpr unsigned int kSelfNameCount = 1;

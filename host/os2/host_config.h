@@ -15,6 +15,10 @@ constexpr unsigned char kSearchMask = 0x37;   // no volume labels: OS/2 searches
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
+constexpr char kProgramName[] = "VORN";
+constexpr bool kUsageSummary = false;
+// Every ending gives 0; only the timer's errors have statuses of their own.
+constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 // An OS/2 command line holds at most 32 KB, so at most 16K parameters.
 constexpr unsigned int kKeepIndexSize = 1u << 16;
 constexpr unsigned int kSelfNameCount = 1;

@@ -1,6 +1,7 @@
 // The quiet sweep's erasers: worker threads fed through a ring of name slots in fixed storage.
 // The producer sleeps while the ring is full until it is half empty again, and workers take
 // several names at a time, so that waking each other stays rare.
+#include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>

@@ -18,6 +18,10 @@ constexpr unsigned char kSearchMask = 0x37;
 constexpr unsigned char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
 constexpr bool kLongOptions = true;
+constexpr char kProgramName[] = "vorn";
+constexpr bool kUsageSummary = true;
+// 0: all done; 1: some file stayed; 2: refused before anything was touched.
+constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 // The kernel passes at most 6 MB of arguments, at least 10 bytes each with its pointer.
 constexpr unsigned int kKeepIndexSize = 1u << 21;
 constexpr unsigned int kSelfNameCount = 2;

@@ -19,3 +19,7 @@ constexpr bool kLongOptions = true;
 constexpr unsigned int kKeepIndexSize = 1u << 15;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
+constexpr char kProgramName[] = "vorn";
+constexpr bool kUsageSummary = true;
+// Statuses of a complete run, of one that left files it meant to delete, and of a refused one.
+constexpr unsigned char kExitStatuses[3] = {0, 1, 2};

@@ -6,7 +6,7 @@ from dosrun import DosCase, Job
 
 WHITE, GREY, DARK_GREY = 0x0F, 0x07, 0x08
 USAGE = [
-    "usage:  VORN [options] files...",
+    "usage:  VORN [options] files to keep...",
     "",
     "options:",
     "  /P  Prompt for confirmation on delete of each file.",
@@ -24,6 +24,8 @@ class StartUp(DosCase):
         "invalid": Job("/p /X"),
         "missing": Job("README.TXT"),
         "options": Job("/p /V"),
+        # Without long options, '-' starts a keep pattern like any other character.
+        "dash": Job("-n /v"),
         "quotes": Job('"my file.txt" b'),
         "long": Job(LONG_OPTION),
         # A blinking cell under the cursor on the bottom row: its colours are taken, the blink
@@ -60,7 +62,8 @@ class StartUp(DosCase):
         cases = {
             "invalid": "Warning: /x is not a valid parameter!",
             "missing": "Warning: readme.txt does not exist!",
-            "options": "You must specify files to be deleted!",
+            "options": "You must specify the files to keep!",
+            "dash": "Warning: -n does not exist!",
             # DOS keeps quotes as characters, and the blank inside them separates.
             "quotes": 'Warning: "my does not exist!',
         }

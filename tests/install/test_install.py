@@ -62,10 +62,11 @@ class Installed(unittest.TestCase):
         with gzip.open(self.path("share/man/man1/vorn.1.gz"), "rt") as installed, \
                 open(os.path.join(SOURCE, "docs/vorn.1.in")) as page:
             self.assertEqual(installed.read(), page.read().replace("@PROJECT_VERSION@", VERSION))
-        # The banner and the version line, both from the project's version.
+        # The version line and the banner, both from the project's version.
         shown = output(self.path("bin/vorn"), "--version", stdin=subprocess.DEVNULL)
-        self.assertIn("\nvorn v%s :: " % VERSION, shown)
-        self.assertEqual(shown.splitlines()[-1], "vorn " + VERSION)
+        self.assertEqual(shown, "vorn %s\n" % VERSION)
+        self.assertIn("\nvorn v%s :: " % VERSION, output(self.path("bin/vorn"), "/l", "bin", stdin=subprocess.DEVNULL,
+                                                          cwd=self.prefix))
 
     def test_installed_vorn_sweeps_a_folder(self):
         work = scratch(self)
@@ -77,31 +78,36 @@ class Installed(unittest.TestCase):
 
     def test_bash_completion(self):
         work = scratch(self)
-        touch(work, "notes.txt", "notes two.txt", ".hidden")
+        touch(work, "notes.txt", "notes two.txt", ".hidden", "-n.txt")
         os.mkdir(os.path.join(work, "nested"))
         os.symlink("nested", os.path.join(work, "nest-link"))
-        script = ('source %s; complete -p vorn; COMP_WORDS=(vorn "$1"); COMP_CWORD=1; _vorn; '
+        script = ('source %s; complete -p vorn; COMP_WORDS=(vorn "$@"); COMP_CWORD=$#; _vorn; '
                   'printf "%%s\\n" "${COMPREPLY[@]}"' % shlex.quote(self.path("share/bash-completion/completions/vorn")))
-        # Options in either case; file names, dot files too, but no folder: vorn never deletes one.
+        # Options: those after '/' in either case, the others as typed; file names, dot files too,
+        # but no folder: vorn never deletes one. After "--" only file names.
         cases = [
-            ("/", ["/?", "/L", "/P", "/V"]),
-            ("/p", ["/P"]),
-            ("/l", ["/L"]),
-            ("--", ["--help", "--version"]),
-            ("--v", ["--version"]),
-            ("no", ["notes two.txt", "notes.txt"]),
-            ("nest", ["nest-link"]),
-            (".h", [".hidden"]),
-            ("x", []),
+            (["/"], ["/?", "/L", "/P", "/V"]),
+            (["/p"], ["/P"]),
+            (["/l"], ["/L"]),
+            (["-"], ["--", "--dry-run", "--help", "--interactive", "--verbose", "--version",
+                     "-h", "-i", "-n", "-v"]),
+            (["--"], ["--", "--dry-run", "--help", "--interactive", "--verbose", "--version"]),
+            (["--v"], ["--verbose", "--version"]),
+            (["-N"], []),
+            (["-v", "--", "-"], ["-n.txt"]),
+            (["no"], ["notes two.txt", "notes.txt"]),
+            (["nest"], ["nest-link"]),
+            ([".h"], [".hidden"]),
+            (["x"], []),
         ]
-        for word, offered in cases:
-            lines = output("bash", "-c", script, "bash", word, cwd=work).splitlines()
+        for words, offered in cases:
+            lines = output("bash", "-c", script, "bash", *words, cwd=work).splitlines()
             self.assertEqual(lines[0], "complete -F _vorn vorn")
-            self.assertEqual(sorted(line for line in lines[1:] if line), offered, word)
+            self.assertEqual(sorted(line for line in lines[1:] if line), offered, words)
 
     def test_zsh_completion_and_unexpanded_patterns(self):
         work, home = scratch(self), scratch(self)
-        touch(work, "a.txt", "b.doc")
+        touch(work, "a.txt", "b.doc", "-k.doc")
         with open(os.path.join(home, ".zshrc"), "w") as rc:
             rc.write("fpath=(%s $fpath)\nautoload -Uz compinit && compinit -u -d ~/.zcompdump\nPS1='ready> '\n"
                      % shlex.quote(self.path("share/zsh/vendor-completions")))
@@ -126,8 +132,13 @@ class Installed(unittest.TestCase):
         wait_for("ready>")
         tmux("send-keys", "vorn /", "Tab")
         wait_for("/L  -- list what would be deleted; delete nothing")
-        tmux("send-keys", "C-u", "vorn --v", "Tab")
+        tmux("send-keys", "C-u", "vorn --vers", "Tab")
         wait_for("ready> vorn --version")
+        tmux("send-keys", "C-u", "vorn --dr", "Tab")
+        wait_for("ready> vorn --dry-run")
+        # After "--" only file names.
+        tmux("send-keys", "C-u", "vorn -- -", "Tab")
+        wait_for("ready> vorn -- -k.doc")
         # Expanded by zsh, *.TXT would match nothing here and vorn would not run at all.
         tmux("send-keys", "C-u", "vorn *.TXT; echo status=$?", "Enter")
         wait_for("status=0")

@@ -475,11 +475,13 @@ TEST_F(HostFiles, QueuedDeletions)
         for (const auto& name : erased)
             EXPECT_EQ(DisposeFile(Txt(name), kDelete, kMayQueue), handedOn) << name;
         unsigned int stayed = 0;
-        for (const char* refused : {"readonly", "dir", "missing", "dir/x"}) {
+        for (const char* refused : {"readonly", "dir", "dir/x"}) {
             Outcome outcome = DisposeFile(Txt(refused), kDelete, kMayQueue);
             EXPECT_NE(outcome, kDisposed) << refused;
             stayed += outcome != kQueued && outcome != kAlreadyGone;
         }
+        // A name that is already gone left no file in place: the erasers do not count it.
+        EXPECT_NE(DisposeFile(Txt("missing"), kDelete, kMayQueue), kDisposed);
 
         const std::vector<std::string> workers = OtherThreads();
         EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";

@@ -11,7 +11,7 @@ import sys
 import unittest
 
 import vornpty
-from vornpty import PROMPT, at_prompt, folder, listing, run, strip_colours, touch
+from vornpty import COMPLETE, PROMPT, REFUSED, SOME_STAYED, at_prompt, folder, listing, run, strip_colours, touch
 
 NOBODY = 65534  # the kernel's overflow id: a user without privileges on every system
 # A sweep of many files on a busy machine takes longer than a prompt does.
@@ -100,25 +100,28 @@ def folder_the_user_cannot_write(test, work, names):
 
 class NothingCanGo(unittest.TestCase):
     """Places where no file can be deleted: nothing goes, every report and every line of the listing
-    says why, the run ends as usual."""
+    says why, and the run ends as usual but with the status that says files stayed (a listing,
+    which was asked to delete nothing, with 0)."""
 
     FILES = {"keep", "a.txt", "b.dat", "c"}
     FAULTS = [(read_only_file_system, "read-only file system"), (folder_the_user_cannot_write, "permission denied")]
-    # (options, prompts answered y, what each line says before the reason)
-    RUNS = [(["/v"], 0, "not deleted"), (["/p", "/v"], 3, "not deleted"), (["/l"], 0, "would stay")]
+    # (options, prompts answered y, what each line says before the reason, the exit status)
+    RUNS = [([], 0, None, SOME_STAYED), (["/v"], 0, "not deleted", SOME_STAYED),
+            (["/p", "/v"], 3, "not deleted", SOME_STAYED), (["/l"], 0, "would stay", 0)]
 
     def test_every_file_stays_and_the_run_says_why(self):
         for fault, reason in self.FAULTS:
-            for args, prompts, said in self.RUNS:
+            for args, prompts, said, status in self.RUNS:
                 with self.subTest(fault.__name__, args=args):
                     _, work = folder(self)
                     with fault(self, work, self.FILES) as preexec:
                         v = run(self, args + ["keep"], work, keys=[b"y"] * prompts, preexec=preexec)
-                        self.assertEqual(v.status, 0)
+                        self.assertEqual(v.status, status)
                         self.assertEqual(listing(work), self.FILES)
-                    words = "%s: %s" % (said, reason)
-                    self.assertEqual(sorted(reports(v.out)),
-                                     sorted((n.encode(), words.encode()) for n in self.FILES - {"keep"}))
+                    if said:
+                        words = "%s: %s" % (said, reason)
+                        self.assertEqual(sorted(reports(v.out)),
+                                         sorted((n.encode(), words.encode()) for n in self.FILES - {"keep"}))
                     self.assertEqual(len(prompted(v.out)), prompts)
                     lines = v.screen().lines()
                     self.assertEqual(lines[-2], "done!")
@@ -251,7 +254,7 @@ class ReadErrorPartWay(unittest.TestCase):
                     _, work = folder(self)
                     touch(work, "keep", *self.NAMES)
                     v = run(self, options + ["keep"], work, under=read_fails_at_second_call(self, error))
-                    self.assertEqual(v.status, 0)
+                    self.assertEqual(v.status, SOME_STAYED)
                     lines = v.screen().lines()
                     self.assertEqual(lines[-1], self.UNREADABLE)
                     self.assertNotIn("done!", lines)
@@ -273,7 +276,7 @@ class ReadErrorPartWay(unittest.TestCase):
         for under, warning in ([], "Warning: *txt would keep nothing!"), \
                               (read_fails_at_second_call(self, "EIO"), self.UNREADABLE):
             v = run(self, ["*txt"], work, under=under)
-            self.assertEqual(v.status, 0)
+            self.assertEqual(v.status, REFUSED)
             self.assertEqual(v.screen().lines()[-1], warning)
             self.assertEqual(len(listing(work)), len(self.NAMES) + 1)
 
@@ -357,14 +360,16 @@ class Racer(unittest.TestCase):
                 v = run(self, options + ["keep.me", "*.kept"], work)
                 made = self.stop_racer(racer)
 
-                self.assertEqual(v.status, 0)
                 left = listing(work)
                 self.assertEqual(left & (doomed | self.KEPT), self.KEPT)
                 self.assertEqual({"racer-dir-%d/" % d for d in range(made)} - left, set())
                 self.assertEqual({"racer-dir-%d/inside" % d for d in range(made)} - left, set())
                 self.assertEqual(outside(parent), before)
+                # A racer's file that goes before vorn gets to it did not stay: the status says a
+                # file stayed only when a report says one was not deleted.
+                said = dict(reports(v.out))
+                self.assertEqual(v.status, SOME_STAYED if b"not deleted" in said.values() else COMPLETE)
                 if options:
-                    said = dict(reports(v.out))
                     self.assertEqual({n for n in doomed if said.get(n.encode()) != b"deleted"}, set())
                     self.assertEqual({n.decode() for n, what in said.items() if what == b"deleted"} & left, set())
                     self.assertEqual({n.encode() for n in self.KEPT} & said.keys(), set())

@@ -6,7 +6,8 @@ import subprocess
 import unittest
 
 import vornpty
-from vornpty import BANNER, CLOSING, GREY, PROMPT, WHITE, at_prompt, echoes, folder, ignore_hangup, listing, run, touch
+from vornpty import (BANNER, CLOSING, COMPLETE, GREY, PROMPT, SOME_STAYED, WHITE, at_prompt, echoes, folder,
+                     ignore_hangup, listing, run, touch)
 
 ESC = b"\x1b"
 
@@ -73,7 +74,7 @@ class TypedKeys(unittest.TestCase):
         v = at_prompt(self, ["/p", "keep"], work)
         os.chmod(os.path.join(work, "x"), 0o444)
         v.send(b"y")
-        self.assertEqual(v.wait(), 0)
+        self.assertEqual(v.wait(), SOME_STAYED)
         self.assertEqual(listing(work), {"keep", "x"})
 
     def test_every_entry_is_asked_for_in_turn(self):
@@ -90,7 +91,7 @@ class TypedKeys(unittest.TestCase):
             # Every entry asked for before has already gone or stayed.
             self.assertEqual(listing(work), {"keep"} | set(names) - set(asked[:-1:2]))
             v.send(b"y" if i % 2 == 0 else b"n")
-        self.assertEqual(v.wait(), 0)
+        self.assertEqual(v.wait(), COMPLETE)   # a file answered N was not to go
         self.assertEqual(sorted(asked), names)
         self.assertEqual(listing(work), {"keep"} | set(asked[1::2]))
 

@@ -1,9 +1,11 @@
 """Start-up of the real vorn in a pseudo-terminal: banner, separator, usage screen and the warnings that end a run."""
 import os
+import subprocess
 import unittest
 
 import vornpty
-from vornpty import BANNER, DARK_GREY, GREY, PROMPT, QUERY, USAGE, WHITE, Vorn, echoes, folder, listing, run, touch
+from vornpty import (BANNER, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, REFUSED, USAGE, WHITE, Vorn, echoes, folder,
+                     listing, run, strip_colours, touch)
 
 
 
@@ -11,7 +13,7 @@ class Separator(unittest.TestCase):
     def test_banner_and_separator_by_terminal_width(self):
         # (columns, rows the banner takes, the rows after it); a width of 0 is a terminal that does
         # not tell its size, taken as 80 columns.
-        message = "You must specify files to be deleted!"
+        message = "You must specify the files to keep!"
         cases = [
             (80, 1, ["-" * 80, "", message]),
             (0, 1, ["-" * 80, "", message]),
@@ -22,7 +24,7 @@ class Separator(unittest.TestCase):
             with self.subTest(cols=cols):
                 _, work = folder(self)
                 v = run(self, ["/v"], work, cols=cols)
-                self.assertEqual(v.status, 0)
+                self.assertEqual(v.status, REFUSED)
                 lines = v.screen().lines()
                 self.assertEqual(lines[0], "")  # the plain line end before the banner
                 self.assertRegex("".join(lines[1:1 + banner_rows]), "^" + BANNER + "$")
@@ -36,7 +38,7 @@ class Separator(unittest.TestCase):
                                       (":: ", GREY)])
         self.assertEqual(banner[4][1], WHITE)
         self.assertEqual(screen.runs(2), [("-" * 80, DARK_GREY)])
-        self.assertEqual(screen.runs(4), [("You must specify files to be deleted!", GREY)])
+        self.assertEqual(screen.runs(4), [("You must specify the files to keep!", GREY)])
 
     def test_no_cursor_query_and_a_key_typed_ahead_answers_the_first_prompt(self):
         # A query's answer would come among the keys typed ahead; the run starts in the first column.
@@ -53,9 +55,10 @@ class Separator(unittest.TestCase):
 
 
 class EarlyEndings(unittest.TestCase):
-    """Runs that end before the sweep: status 0, and nothing in the folder or its parent is touched."""
+    """Runs that end before the sweep: refused unless they were asked for the usage screen, and
+    nothing in the folder or its parent is touched."""
 
-    def check(self, args, body, setup=None):
+    def check(self, args, body, setup=None, status=REFUSED):
         parent, work = folder(self)
         touch(work, "a.txt", "b.doc")
         os.mkdir(os.path.join(work, "sub"))
@@ -65,7 +68,7 @@ class EarlyEndings(unittest.TestCase):
             setup(work)
         before, outside = listing(work), listing(parent)
         v = run(self, args, work)
-        self.assertEqual(v.status, 0)
+        self.assertEqual(v.status, status)
         screen = v.screen()
         self.assertEqual(screen.lines()[4:], body)
         self.assertEqual(screen.strays, [])
@@ -74,7 +77,12 @@ class EarlyEndings(unittest.TestCase):
         return screen
 
     def test_usage_screen(self):
-        for args in [[], ["/?"], ["a.txt", "/?"], ["/P", "A.TXT", "/?", "nosuch"], ["a.txt", ""]]:
+        # Asked for, or shown for a run without parameters (or with an empty one), which is refused.
+        for args in [["/?"], ["a.txt", "/?"], ["/P", "A.TXT", "/?", "nosuch"], ["-h"], ["--help"],
+                     ["a.txt", "--help", "nosuch"]]:
+            with self.subTest(args=args):
+                self.check(args, USAGE, status=COMPLETE)
+        for args in [[], ["a.txt", ""]]:
             with self.subTest(args=args):
                 self.check(args, USAGE)
 
@@ -112,17 +120,32 @@ class EarlyEndings(unittest.TestCase):
         warning = "Warning: q" + "é" * 99 + "... is too long!"
         self.check(["q" + "é" * 150], [warning[:80], warning[80:]])
 
-    def test_long_options_only_as_whole_parameters(self):
-        self.check(["--help"], USAGE)
-        self.check(["a.txt", "--help", "nosuch"], USAGE)
-        self.check(["--version"], ["vorn 1.4"])
-        self.check(["--HELP"], ["Warning: --help does not exist!"])
-        self.check(["--helpme"], ["Warning: --helpme does not exist!"])
+    def test_version_is_all_it_shows(self):
+        for args in [["--version"], ["-v", "--version", "nosuch"]]:
+            with self.subTest(args=args):
+                _, work = folder(self)
+                touch(work, "a.txt")
+                v = run(self, args, work)
+                self.assertEqual((v.status, strip_colours(v.out)), (COMPLETE, b"vorn 1.4\r\n"))
+                self.assertEqual(listing(work), {"a.txt"})
+        # Redirected, it is one plain line.
+        p = subprocess.run([vornpty.VORN, "--version"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=vornpty.GUARD)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (COMPLETE, b"vorn 1.4\n", b""))
+
+    def test_what_starts_with_a_dash(self):
+        # Letters after '-' are options as typed, names only whole; anything else is refused.
+        for param in ["-x", "-N", "-", "-ix", "---", "--HELP", "--helpme", "--dry"]:
+            with self.subTest(param=param):
+                self.check(["a.txt", param, "nosuch"], ["Warning: %s is not a valid parameter!" % param])
+        # After "--", a parameter that starts with '-' or '/' is a keep pattern.
+        self.check(["--", "-n"], ["Warning: -n does not exist!"])
+        self.check(["-n", "--", "a.txt", "--", "/x"], ["Warning: -- does not exist!"])
 
     def test_only_options(self):
-        for args in [["/p"], ["/V", "/P"], ["/v", "/v"]]:
+        for args in [["/p"], ["/V", "/P"], ["/v", "/v"], ["-iv"], ["--dry-run", "--"]]:
             with self.subTest(args=args):
-                self.check(args, ["You must specify files to be deleted!"])
+                self.check(args, ["You must specify the files to keep!"])
 
     def test_full_path_is_taken_for_an_option(self):
         # A parameter that begins with '/' is an option, so a full path cannot be a keep pattern.

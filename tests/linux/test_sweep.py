@@ -5,8 +5,8 @@ import subprocess
 import unittest
 
 import vornpty
-from vornpty import (BANNER, CLOSING, GREY, LIGHT_RED, WHITE, folder, listing, long_names_folder, made_folder,
-                     run, touch)
+from vornpty import (BANNER, CLOSING, COMPLETE, GREY, LIGHT_RED, REFUSED, SOME_STAYED, WHITE, folder, listing,
+                     long_names_folder, made_folder, run, touch)
 
 
 def mixed_folder(test):
@@ -27,13 +27,13 @@ def mixed_folder(test):
     return parent, work
 
 
-def redirected(test, args, cwd, keys=None):
+def redirected(test, args, cwd, keys=None, status=COMPLETE):
     """Runs vorn with its output in a pipe and keys (if any) from standard input; gives the lines
     between the separator and the closing."""
     p = subprocess.run([vornpty.VORN] + args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        start_new_session=True, timeout=vornpty.GUARD,
                        **({"stdin": subprocess.DEVNULL} if keys is None else {"input": keys}))
-    test.assertEqual((p.returncode, p.stderr), (0, b""))
+    test.assertEqual((p.returncode, p.stderr), (status, b""))
     lines = p.stdout.decode().split("\n")
     test.assertRegex(lines[1], "^" + BANNER + "$")
     test.assertEqual(lines[-4:-2], ["", "done!"])
@@ -46,7 +46,7 @@ class Sweep(unittest.TestCase):
         parent, work = mixed_folder(self)
         outside = listing(parent) - {"work/" + e for e in listing(work)} - {"work/"}
         v = run(self, ["a.txt"], work)
-        self.assertEqual(v.status, 0)
+        self.assertEqual(v.status, SOME_STAYED)   # the read-only file
         # Kept: the keep pattern, the read-only file that cannot be erased, the folders and the
         # program's own names. Gone: the rest, links included, but not what they point to.
         self.assertEqual(listing(work), {"a.txt", "readonly.txt", "vorn", "VORN.EXE", "sub/", "sub/inner.txt",
@@ -60,7 +60,7 @@ class Sweep(unittest.TestCase):
     def test_verbose_reports_each_entry_acted_on(self):
         _, work = mixed_folder(self)
         v = run(self, ["/V", "a.txt"], work)
-        self.assertEqual(v.status, 0)
+        self.assertEqual(v.status, SOME_STAYED)
         screen = v.screen()
         lines = screen.lines()
         reports = lines[4:-3]
@@ -81,7 +81,7 @@ class Sweep(unittest.TestCase):
         _, work = mixed_folder(self)
         before = listing(work)
         v = run(self, ["/L", "/p", "a.txt"], work)
-        self.assertEqual(v.status, 0)
+        self.assertEqual(v.status, COMPLETE)
         lines = v.screen().lines()
         self.assertEqual(lines[-3:-1], ["", "done!"])
         names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
@@ -89,7 +89,7 @@ class Sweep(unittest.TestCase):
                                                      ["file: readonly.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
         # The real run then deletes what the listing named, and nothing else.
-        self.assertEqual(run(self, ["a.txt"], work).status, 0)
+        self.assertEqual(run(self, ["a.txt"], work).status, SOME_STAYED)
         self.assertEqual(before - listing(work), names)
 
     def test_empty_folder_but_the_kept_file(self):
@@ -137,21 +137,21 @@ class Sweep(unittest.TestCase):
     def test_three_hundred_parameters(self):
         files = ["f%03d" % i for i in range(300)]
         cases = [
-            # (parameters, what stays, the last row shown)
-            (files, set(files), CLOSING),
-            (files[:200] + ["/v"] + files[200:], set(files), CLOSING),
-            (files[:299] + ["nosuch"], set(files) | {"gone.txt"}, "Warning: nosuch does not exist!"),
-            (files[:299] + ["/x"], set(files) | {"gone.txt"}, "Warning: /x is not a valid parameter!"),
+            # (parameters, what stays, the last row shown, the exit status)
+            (files, set(files), CLOSING, COMPLETE),
+            (files[:200] + ["/v"] + files[200:], set(files), CLOSING, COMPLETE),
+            (files[:299] + ["nosuch"], set(files) | {"gone.txt"}, "Warning: nosuch does not exist!", REFUSED),
+            (files[:299] + ["/x"], set(files) | {"gone.txt"}, "Warning: /x is not a valid parameter!", REFUSED),
             (files[:299] + ["../gone.txt"], set(files) | {"gone.txt"},
-             "Warning: ../gone.txt is not in the current directory!"),
+             "Warning: ../gone.txt is not in the current directory!", REFUSED),
         ]
-        for args, kept, last in cases:
+        for args, kept, last, status in cases:
             with self.subTest(last=args[-1]):
                 parent, work = folder(self)
                 touch(work, "gone.txt", *files)
                 touch(parent, "gone.txt")
                 v = run(self, args, work)
-                self.assertEqual(v.status, 0)
+                self.assertEqual(v.status, status)
                 self.assertEqual(listing(work), kept)
                 self.assertRegex(v.screen().lines()[-1], "^" + last + "$")
                 if "/v" in args:
@@ -204,7 +204,7 @@ class Sweep(unittest.TestCase):
                 listed = redirected(self, ["/l", "keep"], work)
                 self.assertEqual(sorted(listed), ["file: %s - would be deleted." % gone,
                                                   "file: %s - would stay: read-only." % stays])
-                asked = redirected(self, ["/p", "/v", "keep"], work, b"yy")
+                asked = redirected(self, ["/p", "/v", "keep"], work, b"yy", SOME_STAYED)
                 self.assertEqual(sorted(asked), sorted(["Delete %s (Y/n)? y" % gone, "file: %s - deleted." % gone,
                                                         "Delete %s (Y/n)? y" % stays,
                                                         "file: %s - not deleted: read-only." % stays]))
@@ -242,12 +242,72 @@ class Sweep(unittest.TestCase):
                 _, work = folder(self)
                 touch(work, name, name + "xy", "gone")
                 v = run(self, [param], work)
-                self.assertEqual(v.status, 0)
+                self.assertEqual(v.status, COMPLETE if shown is None else REFUSED)
                 if shown is None:
                     self.assertEqual(listing(work), {name})
                 else:
                     self.assertEqual("".join(v.screen().lines()[4:]), "Warning: " + shown + "... is too long!")
                     self.assertEqual(listing(work), {name, name + "xy", "gone"})
+
+
+class ExitStatus(unittest.TestCase):
+    def test_each_ending_has_its_status(self):
+        # (parameters, keys for /P, the status, whether a and b go); the folder holds keep, a, b
+        # and a read-only ro.
+        cases = [
+            (["keep", "ro"], [], COMPLETE, True),
+            (["/v", "keep", "ro"], [], COMPLETE, True),
+            (["-i", "keep"], [b"n"] * 3, COMPLETE, False),   # what is answered N was not to go
+            (["/l", "keep"], [], COMPLETE, False),           # ro is listed as staying
+            (["--help"], [], COMPLETE, False),
+            (["-h", "nosuch"], [], COMPLETE, False),
+            (["--version"], [], COMPLETE, False),
+            (["keep"], [], SOME_STAYED, True),
+            (["-v", "keep"], [], SOME_STAYED, True),
+            (["-i", "keep"], [b"y"] * 3, SOME_STAYED, True),
+            ([], [], REFUSED, False),
+            (["-v"], [], REFUSED, False),
+            (["keep", "/x"], [], REFUSED, False),
+            (["keep", "-x"], [], REFUSED, False),
+            (["keep", "nosuch"], [], REFUSED, False),
+            (["../keep"], [], REFUSED, False),
+        ]
+        for args, keys, status, gone in cases:
+            with self.subTest(args=args, keys=keys):
+                _, work = folder(self)
+                touch(work, "keep", "a", "b", "ro")
+                os.chmod(os.path.join(work, "ro"), 0o444)
+                v = run(self, args, work, keys=keys)
+                self.assertEqual(v.status, status)
+                self.assertEqual(listing(work), {"keep", "ro"} if gone else {"keep", "a", "b", "ro"})
+
+
+class DashOptions(unittest.TestCase):
+    def test_options_combine_and_two_dashes_end_them(self):
+        cases = [
+            # (parameters, keys for /P, what stays, the lines between separator and closing)
+            (["-iv", "keep"], [b"y"], {"keep"}, ["Delete -x (Y/n)? y", "file: -x - deleted."]),
+            (["-nv", "keep"], [], {"keep", "-x"}, ["file: -x - would be deleted."]),
+            (["--dry-run", "--verbose", "keep"], [], {"keep", "-x"}, ["file: -x - would be deleted."]),
+            (["--interactive", "keep"], [b"n"], {"keep", "-x"}, ["Delete -x (Y/n)? n"]),
+            (["-v", "--", "-x"], [], {"-x"}, ["file: keep - deleted."]),
+            (["./-x", "-v"], [], {"-x"}, ["file: keep - deleted."]),
+        ]
+        for args, keys, kept, lines in cases:
+            with self.subTest(args=args):
+                _, work = folder(self)
+                touch(work, "keep", "-x")
+                v = run(self, args, work, keys=keys)
+                self.assertEqual(v.status, COMPLETE)
+                self.assertEqual(listing(work), kept)
+                self.assertEqual(v.screen().lines()[4:-3], lines)
+
+    def test_after_two_dashes_a_full_path_is_a_keep_pattern(self):
+        _, work = folder(self)
+        touch(work, "a.txt", "b.txt")
+        v = run(self, ["--", os.path.join(work, "a.txt")], work)
+        self.assertEqual(v.status, COMPLETE)
+        self.assertEqual(listing(work), {"a.txt"})
 
 
 if __name__ == "__main__":

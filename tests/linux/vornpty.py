@@ -23,14 +23,25 @@ PROMPT = b"(Y/n)? "
 WHITE, GREY, DARK_GREY, RED, LIGHT_RED = "1;39", "39", "90", "31", "91"
 # The usage screen, line by line.
 USAGE = [
-    "usage:  VORN [options] files...",
+    "usage:  vorn [options] files to keep...",
+    "Deletes every other file in the current directory.",
     "",
     "options:",
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /L  List the files that would be deleted; delete nothing.",
-    "  /?  This screen.",
+    "  /P  Prompt for confirmation on delete of each file.        -i, --interactive",
+    "  /V  Verbose mode. Tell what is happening.                  -v, --verbose",
+    "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run",
+    "  /?  This screen.                                           -h, --help",
+    "      Show the version and nothing else.                     --version",
+    "      Every later parameter is a file to keep.               --",
+    "",
+    "exit status:",
+    "  0  The run did all it was asked.",
+    "  1  Some file it meant to delete is still there.",
+    "  2  Refused before anything was touched.",
 ]
+# The exit statuses: the run did all it was asked; some file it meant to delete is still there;
+# the run was refused before anything was touched.
+COMPLETE, SOME_STAYED, REFUSED = 0, 1, 2
 QUERY = b"\x1b[6n"
 # The banner and the last line of a run, as regular expressions.
 BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"

@@ -9,6 +9,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import vornpty  # noqa: E402
 
 REPORT = "os2 stand-in:"
+# The usage screen, line by line.
+USAGE = [
+    "usage:  VORN [options] files to keep...",
+    "",
+    "options:",
+    "  /P  Prompt for confirmation on delete of each file.",
+    "  /V  Verbose mode. Tell what is happening.",
+    "  /L  List the files that would be deleted; delete nothing.",
+    "  /?  This screen.",
+]
 
 
 class Screen(vornpty.Screen):

@@ -5,9 +5,9 @@ import re
 import unittest
 
 import os2pty
-from os2pty import run
+from os2pty import USAGE, run
 import vornpty
-from vornpty import DARK_GREY, GREY, USAGE, WHITE, folder, listing, touch
+from vornpty import DARK_GREY, GREY, WHITE, folder, listing, touch
 
 BANNER = "vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
 
@@ -40,7 +40,7 @@ class Screen(unittest.TestCase):
     def test_cursor_stays_after_the_last_line(self):
         _, work = folder(self)
         screen = run(self, ["/p"], work).vio
-        self.assertEqual(screen.lines()[4:], ["You must specify files to be deleted!"])
+        self.assertEqual(screen.lines()[4:], ["You must specify the files to keep!"])
         self.assertEqual((screen.row, screen.col), (5, 0))
 
 
@@ -68,6 +68,9 @@ class EarlyEndings(unittest.TestCase):
             (["..\\a.txt"], "..\\a.txt is not in the current directory!"),
             (["SUB\\a.txt"], "sub\\a.txt is not in the current directory!"),
             (["D:a.txt"], "d:a.txt is not in the current directory!"),
+            # Without long options, '-' starts a keep pattern like any other character.
+            (["-n", "/v"], "-n does not exist!"),
+            (["--help"], "--help does not exist!"),
         ]
         for args, warning in cases:
             with self.subTest(args=args):
@@ -77,7 +80,7 @@ class EarlyEndings(unittest.TestCase):
         for args in [["/?"], ["A.TXT", "/?", "nosuch"]]:
             with self.subTest(args=args):
                 self.check(args, USAGE)
-        self.check(["/P", "/v"], ["You must specify files to be deleted!"])
+        self.check(["/P", "/v"], ["You must specify the files to keep!"])
 
     def test_dot_patterns_keep_nothing(self):
         # The search delivers "." and ".." as entries, but they name folders: no pattern that only

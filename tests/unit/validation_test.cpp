@@ -6,7 +6,7 @@ using fake::H;
 namespace {
 
 const std::string kUsage =
-    "usage:  VORN [options] files...\r\n"
+    "usage:  VORN [options] files to keep...\r\n"
     "\r\n"
     "options:\r\n"
     "  /P  Prompt for confirmation on delete of each file.\r\n"
@@ -62,7 +62,7 @@ TEST_F(ValidationTest, BannerSeparatorAndUsageScreen)
     EXPECT_TRUE(Shows(1, 39, address, 0x1F));
     EXPECT_TRUE(Shows(2, 1, std::string(80, '-'), 0x18));
     EXPECT_EQ(fake::Row(3), "");
-    EXPECT_TRUE(Shows(4, 1, "usage:  VORN [options] files...", 0x17));
+    EXPECT_TRUE(Shows(4, 1, "usage:  VORN [options] files to keep...", 0x17));
     EXPECT_EQ(fake::Row(5), "");
     EXPECT_TRUE(Shows(6, 1, "options:", 0x1F));
     EXPECT_TRUE(Shows(7, 1, "  /P  Prompt for confirmation on delete of each file.", 0x17));
@@ -85,11 +85,11 @@ TEST_F(ValidationTest, UsageScreenShowsTheTable)
         const char shown = static_cast<char>(option.letter == '?' ? '?' : option.letter - 0x20);
         EXPECT_EQ(std::string(option.usage).substr(0, 6), "  /"s + shown + "  ") << option.usage;
     }
-    ExpectEndsEarly({"/?"}, "usage:  VORN [options] files...\r\n\r\noptions:\r\n" + lines);
+    ExpectEndsEarly({"/?"}, "usage:  VORN [options] files to keep...\r\n\r\noptions:\r\n" + lines);
 }
 
 // Each option that sets a mode sets its own and no other, in either case; one the build lacks
-// is refused. An option's names are keep patterns on a host without long options, as the fake is.
+// is refused. This fake has no long options: its rows hold no names.
 TEST_F(ValidationTest, EachOptionOfTheTableSetsItsMode)
 {
     for (unsigned int i = 0; i < kOptionCount; ++i) {
@@ -99,12 +99,8 @@ TEST_F(ValidationTest, EachOptionOfTheTableSetsItsMode)
             << "a letter is compared with the lowered parameter";
         for (unsigned int j = 0; j < i; ++j)
             EXPECT_TRUE(letter == 0 || kOptions[j].letter != letter) << letter;
-        for (const char* name : option.names) {
-            if (name != nullptr) {
-                SetUp();
-                ExpectEndsEarly({name}, "Warning: "s + name + " does not exist!\r\n");
-            }
-        }
+        for (const char* name : option.names)
+            EXPECT_EQ(name, nullptr);
         if (option.mode == nullptr)
             continue;
         for (char typed : {letter, static_cast<char>(letter - 0x20)}) {
@@ -146,8 +142,8 @@ const EndingCase kEndings[] = {
     {{"README.TXT"}, "Warning: readme.txt does not exist!\r\n"},
     {{"*.ZIP"}, "Warning: *.zip does not exist!\r\n"},
     {{"missing", "/x"}, "Warning: missing does not exist!\r\n"},
-    {{"/p", "/V"}, "You must specify files to be deleted!\r\n"},
-    {{"/P", "/v", "/p"}, "You must specify files to be deleted!\r\n"},
+    {{"/p", "/V"}, "You must specify the files to keep!\r\n"},
+    {{"/P", "/v", "/p"}, "You must specify the files to keep!\r\n"},
     // The host's search finds A.TXT for these, but the keep test would spare nothing.
     {{"*txt"}, "Warning: *txt would keep nothing!\r\n"},
     {{"a.txt", "A*"}, "Warning: a* would keep nothing!\r\n"},
@@ -163,7 +159,13 @@ const EndingCase kEndings[] = {
     {{"a.txt", "missing", "/x"}, "Warning: missing does not exist!\r\n"},
     {{"*txt", "/?"}, "Warning: *txt would keep nothing!\r\n"},
     {{"b.txt", "..\\A.TXT", "missing"}, "Warning: ..\\a.txt is not in the current directory!\r\n"},
-    {{"/V", "/L", "/p"}, "You must specify files to be deleted!\r\n"},
+    {{"/V", "/L", "/p"}, "You must specify the files to keep!\r\n"},
+    // Without long options, a parameter that starts with '-' is a keep pattern like any other.
+    {{"-n"}, "Warning: -n does not exist!\r\n"},
+    {{"-iv", "/p"}, "Warning: -iv does not exist!\r\n"},
+    {{"--", "/x"}, "Warning: -- does not exist!\r\n"},
+    {{"a.txt", "--help"}, "Warning: --help does not exist!\r\n"},
+    {{"--version"}, "Warning: --version does not exist!\r\n"},
     // Parameters longer than 255 characters are refused, never cut to a shorter name.
     // The warning shows the start of such a parameter, so that the line says what is wrong.
     {{"a.txt", std::string(256, 'q')}, "Warning: " + std::string(200, 'q') + "... is too long!\r\n"},
@@ -255,7 +257,7 @@ TEST_F(ValidationTest, EveryParameterIsValidatedPast255)
     ExpectEndsEarly(args, "Warning: missing does not exist!\r\n");
 
     SetUp();
-    ExpectEndsEarly(std::vector<std::string>(300, "/v"), "You must specify files to be deleted!\r\n");
+    ExpectEndsEarly(std::vector<std::string>(300, "/v"), "You must specify the files to keep!\r\n");
 }
 
 // Exact names cost one look-up each; the wildcard patterns share one pass over the directory,

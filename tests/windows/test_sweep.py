@@ -37,7 +37,7 @@ class Sweep(unittest.TestCase):
         parent, work = kinds_folder(self)
         before = listing(work)
         v = run(self, ["a.txt"], work)
-        self.assertEqual(v.status, 0)
+        self.assertEqual(v.status, 1)   # the read-only file stayed
         # Kept: the keep pattern, the read-only file, the program's name in any case, folders and a link
         # to one. Gone: the rest, hidden and system files included.
         self.assertEqual(listing(work), before - GONE)
@@ -115,7 +115,7 @@ class Sweep(unittest.TestCase):
             (["..\\gone.txt"], "Warning: ..\\gone.txt is not in the current directory!"),
             (["a.txt", "/x"], "Warning: /x is not a valid parameter!"),
             (["n" * 256], "Warning: " + "n" * 200 + "... is too long!"),
-            (["/v"], "You must specify files to be deleted!"),
+            (["/v"], "You must specify the files to keep!"),
         ]
         for args, last in cases:
             with self.subTest(args=args[-1][:8]):
@@ -123,7 +123,7 @@ class Sweep(unittest.TestCase):
                 touch(work, "a.txt", "gone.txt")
                 touch(parent, "gone.txt")
                 v = run(self, args, work)
-                self.assertEqual(v.status, 0)
+                self.assertEqual(v.status, 2)
                 self.assertEqual(v.lines[-1], last)
                 self.assertEqual(listing(work), {"a.txt", "gone.txt"})
 
@@ -131,7 +131,7 @@ class Sweep(unittest.TestCase):
         _, work = folder(self)
         for args in (["/?"], [], ["--help"]):
             self.assertEqual(run(self, args, work).lines[3:], USAGE)
-        self.assertEqual(run(self, ["--version"], work).lines[3:], ["vorn 1.4"])
+        self.assertEqual(run(self, ["--version"], work).lines, ["vorn 1.4"])
 
     def test_parameters_as_windows_splits_them(self):
         # Wine quotes each argument into one command line, as a Windows shell would have it typed.
