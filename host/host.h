@@ -4,9 +4,9 @@
 
 // The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch,
 // kSearchMask, kPathSeparator, kHasDrives, kSelfNames and kSelfNameCount; kLongOptions (whether
-// "--help" and "--version" are options) and kKeepIndexSize (a power of two: slots of the keep
-// patterns' index, at least twice the parameters the host can deliver). The build puts the
-// folder of its variant on the include path.
+// "--help" and "--version" are options) and kShellPatterns (whether the system's shells expand
+// wildcards, so that the keep test takes their rules too). The build puts the folder of its
+// variant on the include path.
 #include "host_config.h"
 
 // Attribute bits of a directory entry.
@@ -34,6 +34,11 @@ struct ClockReading {
 unsigned int ArgCount();
 Text ArgText(unsigned int i);
 unsigned int ArgLength(unsigned int i);
+
+// Storage for the keep patterns' index, asked for once, at start-up, for the parameters given:
+// bytes, zeroed and aligned for any object, that last the run; 0 when the host cannot give
+// that much. A host with a fixed limit of parameters gives fixed storage for that limit.
+void* KeepIndexStorage(unsigned long bytes);
 
 // The colour attribute of all later output: foreground in bits 0-3, background in bits 4-6.
 void SetForeground(unsigned char colour);

@@ -115,7 +115,7 @@ static bool InRunDirectory(Text pattern)
 
 // What a parameter does that needs no look at the directory: an option is taken, a keep pattern
 // indexed. The result is the ending it calls for, or kPasses.
-enum Ending : unsigned char { kPasses, kUsage, kVersion, kInvalid, kTooLong, kElsewhere, kTooMany };
+enum Ending : unsigned char { kPasses, kUsage, kVersion, kInvalid, kTooLong, kElsewhere };
 
 static Ending TakeParam()
 {
@@ -136,10 +136,10 @@ static Ending TakeParam()
         return kInvalid;
     else if (!InRunDirectory(typed))
         return kElsewhere;
-    else if (!IndexKeep(ParamIndex))
-        return kTooMany;
-    else
+    else {
+        IndexKeep(ParamIndex);
         HaveKeepPatterns = true;
+    }
     return kPasses;
 }
 
@@ -157,10 +157,8 @@ static Ending TakeParam()
         Warning(" is too long!");
     case kInvalid:
         Warning(" is not a valid parameter!");
-    case kElsewhere:
-        Warning(" is not in the current directory!");
     default:
-        Warn("too many keep patterns!");
+        Warning(" is not in the current directory!");
     }
 }
 
@@ -169,7 +167,11 @@ static Ending TakeParam()
 // first that fails; the keep patterns before it are then checked against the directory at once.
 static void Validate()
 {
-    StartKeepIndex(ArgCount());
+    // The keep index is sized for the parameters given, in storage the host may not have.
+    if (!StartKeepIndex(ArgCount())) {
+        CurParam = Join(MakeText("not enough memory for "), NumStr(static_cast<int32_t>(ArgCount())));
+        Warning(" parameters!");
+    }
     Ending ending = kPasses;
     do {
         ++ParamIndex;

@@ -20,7 +20,7 @@ constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
-// The command tail holds at most 64 words.
-constexpr unsigned int kKeepIndexSize = 128;
+// The command interpreter passes patterns on as typed: only the program's own rules keep.
+constexpr bool kShellPatterns = false;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

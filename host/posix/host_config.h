@@ -18,7 +18,7 @@ constexpr unsigned char kSearchMask = 0x37;
 constexpr unsigned char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
 constexpr bool kLongOptions = true;
-// The kernel passes at most 6 MB of arguments, at least 10 bytes each with its pointer.
-constexpr unsigned int kKeepIndexSize = 1u << 21;
+// The shells expand patterns, so the keep test takes the shell's rules as well as its own.
+constexpr bool kShellPatterns = true;
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -90,10 +90,6 @@ class EarlyEndings(unittest.TestCase):
             # '.' and '..' name no entry of the folder.
             (["."], ". does not exist!"),
             (["./"], "./ does not exist!"),
-            # Found by the host's search, yet they spare nothing by the keep test.
-            (["*txt"], "*txt would keep nothing!"),
-            (["a*"], "a* would keep nothing!"),
-            (["a.txt", "*TXT"], "*txt would keep nothing!"),
             # A directory part that leads out of the folder, whether or not the entry exists there.
             (["../a.txt"], "../a.txt is not in the current directory!"),
             (["sub/a.txt"], "sub/a.txt is not in the current directory!"),
@@ -106,6 +102,13 @@ class EarlyEndings(unittest.TestCase):
             with self.subTest(args=args):
                 screen = self.check(args, ["Warning: " + warning])
                 self.assertEqual(screen.runs(4), [("Warning: ", WHITE), (warning, GREY)])
+
+    def test_found_by_the_search_yet_kept_by_no_rule(self):
+        # The search's '*' takes a leading '.', neither the program's rules nor the shell's do.
+        for args in (["*rc"], ["a.txt", "*RC"]):
+            with self.subTest(args=args):
+                warning = "%s would keep nothing!" % args[-1].lower()
+                self.check(args, ["Warning: " + warning], setup=lambda work: touch(work, ".bashrc"))
 
     def test_long_options_only_as_whole_parameters(self):
         self.check(["--help"], USAGE)
