@@ -5,10 +5,10 @@
 // The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch,
 // kSearchMask, kPathSeparator, kHasDrives, kSelfNames and kSelfNameCount; kLongOptions (whether
 // a parameter that starts with '-' is an option: letters after '-', names such as "--help", and
-// "--" that ends the options) and kKeepIndexSize (a power of two: slots of the keep patterns'
-// index, at least twice the parameters the host can deliver); kProgramName, as the usage screen
-// names the program, kUsageSummary (whether the usage screen says in a line what the program
-// does) and kExitStatuses (the exit status of each RunStatus). The build puts the folder of its
+// "--" that ends the options); kProgramName, as the usage screen names the program,
+// kUsageSummary (whether the usage screen says in a line what the program does), kExitStatuses
+// (the exit status of each RunStatus) and kShellPatterns (whether the system's shells expand
+// wildcards, so that the keep test takes their rules too). The build puts the folder of its
 // variant on the include path.
 #include "host_config.h"
 
@@ -44,6 +44,11 @@ struct ClockReading {
 unsigned int ArgCount();
 Text ArgText(unsigned int i);
 unsigned int ArgLength(unsigned int i);
+
+// Storage for the keep patterns' index, asked for once, at start-up, for the parameters given:
+// bytes, zeroed and aligned for any object, that last the run; 0 when the host cannot give
+// that much. A host with a fixed limit of parameters gives fixed storage for that limit.
+void* KeepIndexStorage(unsigned long bytes);
 
 // The colour attribute of all later output: foreground in bits 0-3, background in bits 4-6.
 void SetForeground(unsigned char colour);

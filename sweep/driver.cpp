@@ -268,8 +268,7 @@ static Ending TakeParam()
         return TakeOptionParam(typed);
     if (!InRunDirectory(typed))
         return kElsewhere;
-    if (!IndexKeep(Driver.ParamIndex))
-        return kTooMany;
+    IndexKeep(Driver.ParamIndex);
     Driver.HaveKeepPatterns = true;
     return kPasses;
 }
@@ -293,10 +292,8 @@ static Ending TakeParam()
         if (kLongOptions && CharAt(Driver.CurParam, 1) == '-')
             Driver.CurParam = ArgText(Driver.ParamIndex);
         Warning(" is not a valid parameter!");
-    case kElsewhere:
-        Warning(" is not in the current directory!");
     default:
-        Warn("too many keep patterns!");
+        Warning(" is not in the current directory!");
     }
 }
 
@@ -305,7 +302,12 @@ static Ending TakeParam()
 // first that fails; the keep patterns before it are then checked against the directory at once.
 static void Validate()
 {
-    StartKeepIndex(ArgCount());
+    // The keep index is sized for the parameters given, in storage the host may not have.
+    if (!StartKeepIndex(ArgCount())) {
+        ShowBanner();
+        Driver.CurParam = Join(MakeText("not enough memory for "), NumStr(static_cast<int32_t>(ArgCount())));
+        Warning(" parameters!");
+    }
     Ending ending = kPasses;
     do {
         ++Driver.ParamIndex;

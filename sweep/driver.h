@@ -24,7 +24,7 @@ extern DriverState Driver;
 // which every parameter is a keep pattern), or the run ends (kEmpty: an empty parameter, or none
 // at all, which shows the usage screen and refuses the run).
 enum Ending : unsigned char {
-    kPasses, kEndOptions, kUsage, kEmpty, kVersion, kInvalid, kTooLong, kElsewhere, kTooMany
+    kPasses, kEndOptions, kUsage, kEmpty, kVersion, kInvalid, kTooLong, kElsewhere
 };
 
 // One row of the options: adding an option is a row here and its behaviour where the mode is read.

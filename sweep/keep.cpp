@@ -1,5 +1,5 @@
-// Keep patterns. The matcher walks pattern and name with two positions instead of recursing, so
-// a 255-character pattern needs no more stack than a short one.
+// Keep patterns. The matchers walk pattern and name with positions instead of recursing, so a
+// 255-character pattern needs no more stack than a short one.
 #include "sweep/keep.h"
 
 #include "host/host.h"
@@ -59,6 +59,47 @@ bool WildMatch(const Text& pattern, const Text& name)
             ++n;
         }
     }
+}
+
+// The last '*' passed and the name position it was tried at: on a mismatch the '*' takes one
+// more character and the rest of the pattern is tried again from there. One '*' remembered is
+// enough, since a later '*' can match whatever an earlier one would have had to take; the
+// worst case is the pattern's length times the name's.
+bool GlobMatch(const Text& pattern, const Text& name)
+{
+    unsigned int p = 0, n = 0;
+    unsigned int star = 0, starName = 0;
+    bool haveStar = false;
+    while (n < name.len) {
+        if (p < pattern.len && pattern.ch[p] == '*') {
+            haveStar = true;
+            star = p++;
+            starName = n;
+        } else if (p < pattern.len && (pattern.ch[p] == '?' || pattern.ch[p] == name.ch[n])) {
+            ++p;
+            ++n;
+        } else if (haveStar) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.len && pattern.ch[p] == '*')
+        ++p;
+    return p == pattern.len;
+}
+
+bool ShellMatch(const Text& pattern, const Text& name)
+{
+    if (name.len == 0 || (name.ch[0] == '.' && CharAt(pattern, 1) != '.'))
+        return false;
+    return GlobMatch(pattern, name);
+}
+
+bool WildcardSpares(const Text& pattern, const Text& name)
+{
+    return WildMatch(pattern, name) || (kShellPatterns && ShellMatch(pattern, name));
 }
 
 unsigned int DirPartLength(const Text& pattern)

@@ -1,5 +1,6 @@
 // The keep patterns' index. It holds parameter numbers, not texts: a pattern is read again with
-// ArgText when a hash matches or a wildcard pattern is tried.
+// ArgText when a hash matches or a wildcard pattern is tried. Its tables lie in the storage the
+// host gives at the start, sized for the parameters of the run.
 #include "sweep/keepindex.h"
 
 #include <stdint.h>
@@ -17,18 +18,16 @@ struct Slot {
     bool spared;
 };
 
-Slot slots[kKeepIndexSize];
-unsigned int slotMask;   // the slots in use, a power of two, less one
-unsigned int held;
-unsigned int unspared;
-
-// Wildcard patterns, chained by the literal text that every name they match must hold at one
-// place: a pattern that begins with "*." skips a name up to its first '.', so what follows in
-// the pattern up to its next wildcard must follow there (kAfterDot); any other pattern must
-// start with its text before the first wildcard (kAtStart). A name is looked up once for each
-// length of such texts that the patterns have, so that trying the patterns costs what the name's
-// own keys find and not the number of patterns.
-enum KeyPlace : unsigned char { kAtStart, kAfterDot };
+// Wildcard patterns, chained by the literal text that every name they keep must hold at one
+// place, by the program's rules and the shell's alike. A pattern that begins with text before
+// its first wildcard keeps only names that begin with it (kAtStart). One that begins with a
+// wildcard keeps only names that end in its text after its last wildcard (kAtEnd), less a '.'
+// right after a '*', which the program's own rules pass over with the '*': "*.txt" keeps "txt".
+// A pattern with neither ("*", "*.*", "*a*") is chained at kAtStart by the empty text, which
+// every name is tried for. A name is looked up once for each length of such texts that the
+// patterns have, so that trying the patterns costs what the name's own keys find and not the
+// number of patterns.
+enum KeyPlace : unsigned char { kAtStart, kAtEnd };
 
 struct Key {
     uint32_t hash;   // of the place and the text; texts of equal hash share a chain
@@ -37,11 +36,18 @@ struct Key {
     unsigned int head;   // a wildcard number plus one; 0: a free key
 };
 
-Key keys[kKeepIndexSize];   // emptied at the first wildcard pattern: a run of names never touches them
+static_assert(sizeof(Slot) + sizeof(Key) == 24 && sizeof(unsigned int) == 4,
+              "the sizes that KeepIndexBytes counts");
+
+// The tables, in the host's storage, which comes zeroed: every slot and key starts free.
+Slot* slots;
+Key* keys;   // as many as slots; a run of names never touches them
+unsigned int* wildSlot;   // one per parameter
+unsigned int* wildNext;
+unsigned int slotMask;   // the slots, a power of two, less one
+unsigned int unspared;
 unsigned char keyLengths[2][32];   // per place, a bit for each length of a key text
 unsigned int longestKey[2];
-unsigned int wildSlot[kKeepIndexSize / 2];
-unsigned int wildNext[kKeepIndexSize / 2];
 unsigned int wildCount;
 
 // The keep pattern as the keep test compares it: its bare name, lower-cased.
@@ -57,10 +63,17 @@ uint32_t HashStep(uint32_t h, unsigned char c)
     return (h ^ c) * 16777619u;
 }
 
-uint32_t Hash(const Text& t, unsigned int from, unsigned int length, uint32_t h)
+// Character k of a text as a key at this place reads it: from the start on, or from the end back.
+unsigned char KeyChar(unsigned char place, const Text& t, unsigned int k)
 {
-    for (unsigned int i = from; i < from + length; ++i)
-        h = HashStep(h, t.ch[i]);
+    return place == kAtStart ? t.ch[k] : t.ch[t.len - 1 - k];
+}
+
+uint32_t KeyHash(unsigned char place, const Text& t, unsigned int length)
+{
+    uint32_t h = kHashStart;
+    for (unsigned int k = 0; k < length; ++k)
+        h = HashStep(h, KeyChar(place, t, k));
     return h;
 }
 
@@ -89,34 +102,27 @@ bool HasKeyLength(unsigned char place, unsigned int length)
     return (keyLengths[place][length / 8] >> (length % 8) & 1) != 0;
 }
 
-unsigned int LiteralLength(const Text& t, unsigned int from)
+bool IsWildcard(unsigned char c)
 {
-    unsigned int i = from;
-    while (i < t.len && t.ch[i] != '*' && t.ch[i] != '?')
-        ++i;
-    return i - from;
-}
-
-// Where a name holds the text that kAfterDot keys are compared with: after its first '.', or,
-// in a name without one, the whole name, as the matcher takes it.
-unsigned int AfterDot(const Text& lowerName)
-{
-    for (unsigned int i = 0; i < lowerName.len; ++i)
-        if (lowerName.ch[i] == '.')
-            return i + 1;
-    return 0;
+    return c == '*' || c == '?';
 }
 
 void ChainWildcard(const Text& lowerKeep, unsigned int slot)
 {
-    if (wildCount == 0)
-        for (unsigned int i = 0; i <= slotMask; ++i)
-            keys[i].head = 0;
-    bool afterDot = lowerKeep.len >= 2 && lowerKeep.ch[0] == '*' && lowerKeep.ch[1] == '.';
-    unsigned char place = afterDot ? kAfterDot : kAtStart;
-    unsigned int from = afterDot ? 2 : 0;
-    unsigned int length = LiteralLength(lowerKeep, from);
-    uint32_t hash = Hash(lowerKeep, from, length, kHashStart);
+    unsigned char place = kAtStart;
+    unsigned int length = 0;
+    while (!IsWildcard(lowerKeep.ch[length]))
+        ++length;
+    if (length == 0) {
+        unsigned int last = lowerKeep.len;   // just after the last wildcard
+        while (!IsWildcard(lowerKeep.ch[last - 1]))
+            --last;
+        length = lowerKeep.len - last;
+        if (lowerKeep.ch[last - 1] == '*' && length >= 2 && lowerKeep.ch[last] == '.')
+            --length;
+        place = length > 0 ? kAtEnd : kAtStart;
+    }
+    uint32_t hash = KeyHash(place, lowerKeep, length);
     unsigned int key = FindKey(place, length, hash);
     keys[key].hash = hash;
     keys[key].place = place;
@@ -142,7 +148,7 @@ bool ChainSpares(unsigned int key, const Text& lowerName)
     bool spared = false;
     for (unsigned int w = keys[key].head; w != 0; w = wildNext[w - 1]) {
         unsigned int slot = wildSlot[w - 1];
-        if (WildMatch(LowerKeep(slots[slot].param), lowerName)) {
+        if (WildcardSpares(LowerKeep(slots[slot].param), lowerName)) {
             MarkSpared(slot);
             spared = true;
         }
@@ -151,56 +157,55 @@ bool ChainSpares(unsigned int key, const Text& lowerName)
 }
 
 // Tries the wildcard patterns whose key text stands in the name at this place.
-bool PlaceSpares(unsigned char place, unsigned int from, const Text& lowerName)
+bool PlaceSpares(unsigned char place, const Text& lowerName)
 {
     bool spared = false;
     uint32_t hash = kHashStart;
-    for (unsigned int length = 0; length <= longestKey[place] && from + length <= lowerName.len; ++length) {
+    for (unsigned int length = 0; length <= longestKey[place] && length <= lowerName.len; ++length) {
         if (HasKeyLength(place, length)) {
             unsigned int key = FindKey(place, length, hash);
             if (keys[key].head != 0)
                 spared = ChainSpares(key, lowerName) || spared;
         }
-        if (from + length < lowerName.len)
-            hash = HashStep(hash, lowerName.ch[from + length]);
+        if (length < lowerName.len)
+            hash = HashStep(hash, KeyChar(place, lowerName, length));
     }
     return spared;
 }
 
 }  // namespace
 
-void StartKeepIndex(unsigned int argCount)
+bool StartKeepIndex(unsigned int argCount)
 {
-    unsigned int size = 2;
-    while (size < 2 * argCount && size < kKeepIndexSize)
-        size *= 2;
+    void* storage = KeepIndexStorage(KeepIndexBytes(argCount));
+    if (storage == nullptr)
+        return false;
+    unsigned int size = static_cast<unsigned int>(KeepIndexSlots(argCount));
     slotMask = size - 1;
-    for (unsigned int i = 0; i < size; ++i)
-        slots[i].param = 0;
-    for (unsigned int place = kAtStart; place <= kAfterDot; ++place) {
+    slots = static_cast<Slot*>(storage);
+    keys = reinterpret_cast<Key*>(slots + size);
+    wildSlot = reinterpret_cast<unsigned int*>(keys + size);
+    wildNext = wildSlot + argCount;
+    for (unsigned int place = kAtStart; place <= kAtEnd; ++place) {
         for (unsigned char& bits : keyLengths[place])
             bits = 0;
         longestKey[place] = 0;
     }
-    held = unspared = wildCount = 0;
+    unspared = wildCount = 0;
+    return true;
 }
 
-bool IndexKeep(unsigned int param)
+void IndexKeep(unsigned int param)
 {
     Text lowerKeep = LowerKeep(param);
-    uint32_t hash = Hash(lowerKeep, 0, lowerKeep.len, kHashStart);
+    uint32_t hash = KeyHash(kAtStart, lowerKeep, lowerKeep.len);
     unsigned int slot = FindSlot(lowerKeep, hash);
     if (slots[slot].param != 0)
-        return true;
-    // Half the slots stay free, so that a search for a name no pattern has ends soon.
-    if (held == (slotMask + 1) / 2)
-        return false;
+        return;
     slots[slot] = Slot{hash, param, false};
-    ++held;
     ++unspared;
     if (HasWildcards(lowerKeep))
         ChainWildcard(lowerKeep, slot);
-    return true;
 }
 
 bool IndexSpares(const Text& lowerName)
@@ -208,21 +213,21 @@ bool IndexSpares(const Text& lowerName)
     if (lowerName.len == 0)
         return false;
     bool spared = false;
-    unsigned int slot = FindSlot(lowerName, Hash(lowerName, 0, lowerName.len, kHashStart));
+    unsigned int slot = FindSlot(lowerName, KeyHash(kAtStart, lowerName, lowerName.len));
     if (slots[slot].param != 0) {
         MarkSpared(slot);
         spared = true;
     }
     if (wildCount == 0)
         return spared;
-    spared = PlaceSpares(kAtStart, 0, lowerName) || spared;
-    return PlaceSpares(kAfterDot, AfterDot(lowerName), lowerName) || spared;
+    spared = PlaceSpares(kAtStart, lowerName) || spared;
+    return PlaceSpares(kAtEnd, lowerName) || spared;
 }
 
 bool HasSpared(unsigned int param)
 {
     Text lowerKeep = LowerKeep(param);
-    return slots[FindSlot(lowerKeep, Hash(lowerKeep, 0, lowerKeep.len, kHashStart))].spared;
+    return slots[FindSlot(lowerKeep, KeyHash(kAtStart, lowerKeep, lowerKeep.len))].spared;
 }
 
 unsigned int UnsparedKeeps()

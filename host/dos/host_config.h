@@ -24,7 +24,7 @@ constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 // Every ending gives 0; only the timer's errors have statuses of their own.
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
-// The command tail holds at most 64 words.
-constexpr unsigned int kKeepIndexSize = 128;
+// The command interpreter passes patterns on as typed: only the program's own rules keep.
+constexpr bool kShellPatterns = false;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -5,6 +5,7 @@
 #include "host/dos/vectors.h"
 #include "host/host.h"
 #include "sweep/driver.h"
+#include "sweep/keepindex.h"
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
 
@@ -16,6 +17,9 @@ namespace {
 // DOS's error codes that the host gives meaning to.
 constexpr unsigned int kFileNotFound = 2;
 constexpr unsigned int kPathNotFound = 3;
+
+// The keep index of the longest command tail: 127 characters hold at most 64 words.
+alignas(4) unsigned char keepStorage[KeepIndexBytes(64)];
 
 // Word number wanted (from 1) of the command tail, and in count the number of words. The
 // characters 0x00 to 0x20 separate words; quotes are characters like any other.
@@ -79,6 +83,11 @@ unsigned int ArgCount()
     unsigned int count;
     TailWord(0, count);
     return count;
+}
+
+void* KeepIndexStorage(unsigned long bytes)
+{
+    return bytes <= sizeof keepStorage ? keepStorage : nullptr;
 }
 
 Text ArgText(unsigned int i)

@@ -2,6 +2,7 @@
 #include "host/os2/cmdline.h"
 
 #include "host/host.h"
+#include "sweep/keepindex.h"
 
 namespace {
 
@@ -11,10 +12,10 @@ struct ArgSpan {
     unsigned int length;
 };
 
-static_assert(kKeepIndexSize >= 2 * kMaxArgs, "the keep index holds every parameter");
-
 ArgSpan Table[kMaxArgs];
 unsigned int Count;
+// The keep index of the most parameters the table holds: every command line fits.
+alignas(8) unsigned char keepStorage[KeepIndexBytes(kMaxArgs)];
 
 bool IsSeparator(char c)
 {
@@ -72,6 +73,11 @@ void ReadArgs(const char* args)
 unsigned int ArgCount()
 {
     return Count;
+}
+
+void* KeepIndexStorage(unsigned long bytes)
+{
+    return bytes <= sizeof keepStorage ? keepStorage : nullptr;
 }
 
 Text ArgText(unsigned int i)

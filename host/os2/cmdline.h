@@ -10,4 +10,5 @@ constexpr unsigned int kMaxArgs = kCommandLineMax / 2;
 
 // Finds the parameters of the arguments string (what follows the program's name and its NUL)
 // into the table that ArgCount, ArgText and ArgLength read. The string stays for the whole run.
+// KeepIndexStorage gives fixed storage for as many parameters as the table holds.
 void ReadArgs(const char* args);

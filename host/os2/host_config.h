@@ -19,7 +19,7 @@ constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 // Every ending gives 0; only the timer's errors have statuses of their own.
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
-// An OS/2 command line holds at most 32 KB, so at most 16K parameters.
-constexpr unsigned int kKeepIndexSize = 1u << 16;
+// The command interpreter passes patterns on as typed: only the program's own rules keep.
+constexpr bool kShellPatterns = false;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -22,7 +22,7 @@ constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;
 // 0: all done; 1: some file stayed; 2: refused before anything was touched.
 constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
-// The kernel passes at most 6 MB of arguments, at least 10 bytes each with its pointer.
-constexpr unsigned int kKeepIndexSize = 1u << 21;
+// The shells expand patterns, so the keep test takes the shell's rules as well as its own.
+constexpr bool kShellPatterns = true;
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

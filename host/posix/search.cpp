@@ -14,34 +14,11 @@
 
 namespace {
 
-// The host's wildcards: '*' any run of characters, '?' one, letters A-Z in either case, and
-// "*.*" every name, with or without a dot. The pattern comes lower-cased.
+// The host's wildcards: those of GlobMatch, letters A-Z in either case, and "*.*" every name,
+// with or without a dot. The pattern comes lower-cased.
 bool HostMatch(const Text& pattern, const Text& entryName)
 {
-    if (SameText(pattern, "*.*"))
-        return true;
-    Text name = LowerStr(entryName);
-    unsigned int p = 0, n = 0;
-    unsigned int star = 0, starName = 0;
-    bool haveStar = false;
-    while (n < name.len) {
-        if (p < pattern.len && (pattern.ch[p] == '?' || pattern.ch[p] == name.ch[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.len && pattern.ch[p] == '*') {
-            haveStar = true;
-            star = p++;
-            starName = n;
-        } else if (haveStar) {
-            p = star + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.len && pattern.ch[p] == '*')
-        ++p;
-    return p == pattern.len;
+    return SameText(pattern, "*.*") || GlobMatch(pattern, LowerStr(entryName));
 }
 
 // The attribute byte of an entry. A directory is 0x10 and nothing else; every other entry, judged

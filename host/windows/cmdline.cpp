@@ -15,8 +15,6 @@ struct ArgSpan {
     unsigned int length;
 };
 
-static_assert(kKeepIndexSize >= 2 * kMaxArgs, "the keep index holds every parameter");
-
 ArgSpan Table[kMaxArgs];
 unsigned int Count;
 

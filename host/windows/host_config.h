@@ -15,8 +15,8 @@ constexpr unsigned char kSearchMask = 0x37;   // no volume labels: a directory s
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = true;
-// A command line holds at most 32,767 UTF-16 units, so fewer than 16,384 parameters.
-constexpr unsigned int kKeepIndexSize = 1u << 15;
+// The shells pass patterns on as typed, and the system's own wildcards keep as the shell's do.
+constexpr bool kShellPatterns = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

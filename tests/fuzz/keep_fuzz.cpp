@@ -1,5 +1,6 @@
-// Fuzz target: the keep matcher, the wildcard test, the split of a keep pattern into its directory
-// part and bare name, and the keep index, which is the keep test, each against the rules of rules.h.
+// Fuzz target: the keep matchers, the wildcard test, the split of a keep pattern into its directory
+// part and bare name, and the keep index, which is the keep test, each against the rules of rules.h;
+// the index both by the program's own rules alone and with the shell's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,12 @@ void CheckPair(const std::string& pattern, const std::string& name)
         Differs("WildMatch", pattern, name, match);
     if (fake::Str(p) != pattern || fake::Str(n) != name)
         Differs("WildMatch changed its arguments", pattern, name, match);
+    bool glob = GlobMatch(p, n);
+    if (glob != RuleGlobMatch(pattern, name))
+        Differs("GlobMatch", pattern, name, glob);
+    bool shell = ShellMatch(p, n);
+    if (shell != RuleShellMatch(pattern, name))
+        Differs("ShellMatch", pattern, name, shell);
 }
 
 void CheckPattern(const std::string& pattern)
@@ -48,10 +55,12 @@ void CheckPattern(const std::string& pattern)
 
 // The index against the same keep test applied to every bare name it holds. Names are fed in
 // turn; every pattern that spares one must then say so, and no other.
-void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std::string>& names)
+void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std::string>& names, bool shell)
 {
+    kShellPatterns = shell;
     fake::H.args = patterns;
-    StartKeepIndex(static_cast<unsigned int>(patterns.size()));
+    if (!StartKeepIndex(static_cast<unsigned int>(patterns.size())))
+        Differs("StartKeepIndex found no storage", "", "", static_cast<int>(patterns.size()));
     std::vector<std::string> held;   // lower-cased bare names, each once
     std::vector<bool> spared;
     for (unsigned int i = 1; i <= patterns.size(); ++i) {
@@ -59,11 +68,8 @@ void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std:
         bool known = false;
         for (const std::string& h : held)
             known = known || h == bare;
-        bool added = IndexKeep(i);
-        // Only an index that holds half its slots may refuse a new pattern.
-        if (!added && (known || 2 * held.size() < kKeepIndexSize))
-            Differs("IndexKeep refused", patterns[i - 1], "", static_cast<int>(held.size()));
-        if (added && !known) {
+        IndexKeep(i);
+        if (!known) {
             held.push_back(bare);
             spared.push_back(false);
         }
@@ -72,7 +78,7 @@ void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std:
         std::string lowerName = RuleLower(name);
         bool any = false;
         for (size_t h = 0; h < held.size(); ++h)
-            if (RuleSpares(held[h], lowerName))
+            if (RuleSpares(held[h], lowerName, shell))
                 any = spared[h] = true;
         bool got = IndexSpares(fake::ToText(lowerName));
         if (got != any)
@@ -119,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const std::string& name : names)
             CheckPair(pattern, name);
     }
-    CheckIndex(patterns, names);
+    CheckIndex(patterns, names, false);
+    CheckIndex(patterns, names, true);
     return 0;
 }

@@ -1,7 +1,9 @@
 // The keep rules written out afresh for the fuzz targets, from their description and not from
-// the code: the matcher one level at a time on copies, the keep test, the split of a pattern.
+// the code: the matcher one level at a time on copies, the shell's rules as a table of which
+// rests match, the keep test, the split of a pattern.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -27,6 +29,33 @@ inline bool RuleMatch(const std::string& pattern, const std::string& name)
     return (pattern[0] == '?' || pattern[0] == name[0]) && RuleMatch(pattern.substr(1), name.substr(1));
 }
 
+// The shell's wildcards: matches[p][n] says whether the pattern from p on matches the name from
+// n on; '*' matches nothing or one more character, '?' and every other character one.
+inline bool RuleGlobMatch(const std::string& pattern, const std::string& name)
+{
+    const size_t pl = pattern.size(), nl = name.size();
+    std::vector<std::vector<bool>> matches(pl + 1, std::vector<bool>(nl + 1, false));
+    matches[pl][nl] = true;
+    for (size_t p = pl; p-- > 0;) {
+        for (size_t n = nl + 1; n-- > 0;) {
+            if (pattern[p] == '*')
+                matches[p][n] = matches[p + 1][n] || (n < nl && matches[p][n + 1]);
+            else
+                matches[p][n] = n < nl && (pattern[p] == '?' || pattern[p] == name[n]) && matches[p + 1][n + 1];
+        }
+    }
+    return matches[0][0];
+}
+
+// As the shell takes them for file names: a name that begins with '.' needs a pattern that
+// begins with it.
+inline bool RuleShellMatch(const std::string& pattern, const std::string& name)
+{
+    if (name.empty() || (name[0] == '.' && (pattern.empty() || pattern[0] != '.')))
+        return false;
+    return RuleGlobMatch(pattern, name);
+}
+
 inline bool RuleWildcards(const std::string& s)
 {
     return s.find_first_of("*?") != std::string::npos;
@@ -40,10 +69,14 @@ inline std::string RuleLower(std::string s)
     return s;
 }
 
-// The keep test: the wildcard clause on both sides lower-cased, then the exact-name clause.
-inline bool RuleSpares(const std::string& keep, const std::string& lowerName)
+// The keep test: the wildcard clause on both sides lower-cased, by the program's own rules or,
+// with shell, also by the shell's, then the exact-name clause.
+inline bool RuleSpares(const std::string& keep, const std::string& lowerName, bool shell)
 {
-    return (RuleWildcards(keep) && RuleMatch(RuleLower(keep), lowerName)) || RuleLower(keep) == lowerName;
+    const std::string lowerKeep = RuleLower(keep);
+    bool wild = RuleWildcards(keep) &&
+                (RuleMatch(lowerKeep, lowerName) || (shell && RuleShellMatch(lowerKeep, lowerName)));
+    return wild || lowerKeep == lowerName;
 }
 
 // Path separators: the host's, and '/', which every host also takes.

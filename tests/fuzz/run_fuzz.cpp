@@ -36,16 +36,19 @@ struct Input {
     std::vector<std::string> args;
     std::vector<std::string> extraNames;
     std::string keys;
+    bool shell = false;   // whether the shell's rules keep too
 };
 
 // Pieces split at NUL bytes: data[0] says how many are parameters (up to 19), data[1] how many
-// after them are more entry names (up to 5); the rest of the input is the keys.
+// after them are more entry names (up to 5) and, in its top bit, whether the shell's rules keep
+// too; the rest of the input is the keys.
 Input Parse(const uint8_t* data, size_t size)
 {
     Input in;
     if (size < 2)
         return in;
-    size_t argCount = data[0] % 20, nameCount = data[1] % 6;
+    size_t argCount = data[0] % 20, nameCount = (data[1] & 0x7F) % 6;
+    in.shell = (data[1] & 0x80) != 0;
     size_t at = 2;
     while (at < size && in.args.size() + in.extraNames.size() < argCount + nameCount) {
         std::string piece;
@@ -80,13 +83,12 @@ std::string Snapshot(const std::string& dir)
 
 // Whether validation lets the run go on to the sweep, and if so which keep texts (lower-cased
 // bare names) it holds and whether it only lists.
-bool Passes(const std::vector<std::string>& args, const std::vector<std::string>& lowerNames,
+bool Passes(const std::vector<std::string>& args, const std::vector<std::string>& lowerNames, bool shell,
             std::vector<std::string>* keeps, bool* listOnly)
 {
     *listOnly = false;
     if (args.empty())
         return false;
-    std::set<std::string> distinct;
     for (const std::string& arg : args) {
         std::string lower = RuleLower(arg);
         if (lower.empty() || lower == "/?" || arg.size() > 255)
@@ -103,16 +105,15 @@ bool Passes(const std::vector<std::string>& args, const std::vector<std::string>
         if (dirPart > 0 && !RuleLeadsTo(arg.substr(0, dirPart), 'C', "\\WORK"))
             return false;
         std::string bare = RuleLower(RuleBareName(arg));
-        distinct.insert(bare);
         bool sparesOne = false;
         for (const std::string& name : lowerNames)
-            sparesOne = sparesOne || RuleSpares(bare, name);
+            sparesOne = sparesOne || RuleSpares(bare, name, shell);
         if (!sparesOne)
             return false;
         keeps->push_back(bare);
     }
-    // The fake's keep index holds half as many patterns as it has slots.
-    return !keeps->empty() && 2 * distinct.size() <= kKeepIndexSize;
+    // The fake's storage holds the keep index of every command line this target makes.
+    return !keeps->empty();
 }
 
 [[noreturn]] void Fails(const char* what, const std::string& name, const Input& in)
@@ -125,6 +126,8 @@ bool Passes(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 }  // namespace
+
+static_assert(fake::kKeepIndexParams >= 19, "every command line of the target fits the fake's index");
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -154,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string outside = Snapshot(kRunDir);
 
+    kShellPatterns = in.shell;
     fake::H.args = in.args;
     fake::H.keys.assign(in.keys.begin(), in.keys.end());
     fake::Capture([] { RunVorn(); });
@@ -162,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fails("an entry outside the folder changed", "", in);
     std::vector<std::string> keeps;
     bool listOnly;
-    bool passes = Passes(in.args, lowerNames, &keeps, &listOnly);
+    bool passes = Passes(in.args, lowerNames, in.shell, &keeps, &listOnly);
     bool prompted = false;
     for (const std::string& a : in.args)
         prompted = prompted || RuleLower(a) == "/p";
@@ -173,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Named& e : entries) {
         bool spared = RuleLower(e.name) == "vorn.exe";
         for (const std::string& keep : keeps)
-            spared = spared || RuleSpares(keep, RuleLower(e.name));
+            spared = spared || RuleSpares(keep, RuleLower(e.name), in.shell);
         bool erasable = (e.attr & (kReadOnly | kVolumeLabel | kDirectory)) == 0;
         bool goes = passes && !listOnly && !spared && erasable;
         bool gone = left.count(e.name) == 0;

@@ -105,7 +105,7 @@ class Installed(unittest.TestCase):
             self.assertEqual(lines[0], "complete -F _vorn vorn")
             self.assertEqual(sorted(line for line in lines[1:] if line), offered, words)
 
-    def test_zsh_completion_and_unexpanded_patterns(self):
+    def test_zsh_completion_leaves_the_command_as_it_was(self):
         work, home = scratch(self), scratch(self)
         touch(work, "a.txt", "b.doc", "-k.doc")
         with open(os.path.join(home, ".zshrc"), "w") as rc:
@@ -130,6 +130,8 @@ class Installed(unittest.TestCase):
         tmux("new-session", "-d", "-x", "100", "-y", "30", shell)
         self.addCleanup(tmux, "kill-server")
         wait_for("ready>")
+        tmux("send-keys", "echo before=$(whence -w vorn)", "Enter")
+        wait_for("before=vorn: command")
         tmux("send-keys", "vorn /", "Tab")
         wait_for("/L  -- list what would be deleted; delete nothing")
         tmux("send-keys", "C-u", "vorn --vers", "Tab")
@@ -139,8 +141,11 @@ class Installed(unittest.TestCase):
         # After "--" only file names.
         tmux("send-keys", "C-u", "vorn -- -", "Tab")
         wait_for("ready> vorn -- -k.doc")
-        # Expanded by zsh, *.TXT would match nothing here and vorn would not run at all.
-        tmux("send-keys", "C-u", "vorn *.TXT; echo status=$?", "Enter")
+        # Loading the completion made vorn no alias and no noglob command: zsh still expands an
+        # unquoted pattern, and a quoted one reaches vorn as typed.
+        tmux("send-keys", "C-u", "echo after=$(whence -w vorn)", "Enter")
+        wait_for("after=vorn: command")
+        tmux("send-keys", "C-u", "vorn '*.TXT'; echo status=$?", "Enter")
         wait_for("status=0")
         self.assertEqual(os.listdir(work), ["a.txt"])
 

@@ -1,9 +1,10 @@
 """Faults made for the real vorn: places it cannot delete in, listings judged there as the run acts, a
-directory that fails to read part-way, a racing process, its folder renamed under it."""
+directory that fails to read part-way, a racing process, its folder renamed under it, little memory."""
 import contextlib
 import fcntl
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
@@ -270,12 +271,13 @@ class ReadErrorPartWay(unittest.TestCase):
                     self.assertIn("keep", listing(work))
 
     def test_validation_ends_on_the_error(self):
-        # By vorn's own rules *txt keeps nothing; only a whole reading of the folder may say so.
+        # The search finds .bashrc for *rc, but neither vorn's rules nor the shell's keep it; only a
+        # whole reading of the folder may say so.
         _, work = folder(self)
-        touch(work, "a.txt", *self.NAMES)
-        for under, warning in ([], "Warning: *txt would keep nothing!"), \
+        touch(work, ".bashrc", *self.NAMES)
+        for under, warning in ([], "Warning: *rc would keep nothing!"), \
                               (read_fails_at_second_call(self, "EIO"), self.UNREADABLE):
-            v = run(self, ["*txt"], work, under=under)
+            v = run(self, ["*rc"], work, under=under)
             self.assertEqual(v.status, REFUSED)
             self.assertEqual(v.screen().lines()[-1], warning)
             self.assertEqual(len(listing(work)), len(self.NAMES) + 1)
@@ -412,6 +414,42 @@ class RenamedFolder(unittest.TestCase):
                                            "work/", "work/a", "work/b", "work/c", "work/new"})
         self.assertEqual(sorted(prompted(v.out)), [b"a", b"b", b"c"])
         self.assertEqual(sorted(reports(v.out)), [(b"a", b"deleted"), (b"b", b"deleted"), (b"c", b"deleted")])
+
+
+def address_space(kb, stack_mb=None):
+    """Limits the run to kb KB of address space, as `ulimit -v` does; with a stack limit of stack_mb MB,
+    for which the kernel takes a quarter in arguments."""
+    def limit():
+        if stack_mb:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack_mb << 20, stack_mb << 20))
+        resource.setrlimit(resource.RLIMIT_AS, (kb << 10, kb << 10))
+    return limit
+
+
+class LittleMemory(unittest.TestCase):
+    """The keep index takes memory for the parameters given, and says so when there is not enough."""
+
+    def setUp(self):
+        with open(vornpty.VORN, "rb") as program:
+            if b"AddressSanitizer" in program.read():
+                self.skipTest("AddressSanitizer reserves more address space than any such limit leaves")
+
+    def test_a_small_run_under_40_mb(self):
+        _, work = folder(self)
+        touch(work, "keep.txt", "a.dat", "b.dat")
+        v = run(self, ["/v", "*.txt"], work, preexec=address_space(40000))
+        self.assertEqual(v.status, 0)
+        self.assertEqual(listing(work), {"keep.txt"})
+        self.assertEqual(sorted(reports(v.out)), [(b"a.dat", b"deleted"), (b"b.dat", b"deleted")])
+
+    def test_a_command_line_too_long_for_the_memory_is_refused(self):
+        # 300,000 parameters need some 28 MB of index, more than the 20 MB the run may have.
+        _, work = folder(self)
+        touch(work, "keep.txt", "a.dat")
+        v = run(self, ["keep.txt"] * 300000, work, preexec=address_space(20000, stack_mb=64))
+        self.assertEqual(v.status, REFUSED)
+        self.assertEqual(v.screen().lines()[4:], ["Warning: not enough memory for 300000 parameters!"])
+        self.assertEqual(listing(work), {"keep.txt", "a.dat"})
 
 
 if __name__ == "__main__":

@@ -98,10 +98,6 @@ class EarlyEndings(unittest.TestCase):
             # '.' and '..' name no entry of the folder.
             (["."], ". does not exist!"),
             (["./"], "./ does not exist!"),
-            # Found by the host's search, yet they spare nothing by the keep test.
-            (["*txt"], "*txt would keep nothing!"),
-            (["a*"], "a* would keep nothing!"),
-            (["a.txt", "*TXT"], "*txt would keep nothing!"),
             # A directory part that leads out of the folder, whether or not the entry exists there.
             (["../a.txt"], "../a.txt is not in the current directory!"),
             (["sub/a.txt"], "sub/a.txt is not in the current directory!"),
@@ -141,6 +137,13 @@ class EarlyEndings(unittest.TestCase):
         # After "--", a parameter that starts with '-' or '/' is a keep pattern.
         self.check(["--", "-n"], ["Warning: -n does not exist!"])
         self.check(["-n", "--", "a.txt", "--", "/x"], ["Warning: -- does not exist!"])
+
+    def test_found_by_the_search_yet_kept_by_no_rule(self):
+        # The search's '*' takes a leading '.', neither the program's rules nor the shell's do.
+        for args in (["*rc"], ["a.txt", "*RC"]):
+            with self.subTest(args=args):
+                warning = "%s would keep nothing!" % args[-1].lower()
+                self.check(args, ["Warning: " + warning], setup=lambda work: touch(work, ".bashrc"))
 
     def test_only_options(self):
         for args in [["/p"], ["/V", "/P"], ["/v", "/v"], ["-iv"], ["--dry-run", "--"]]:

@@ -101,17 +101,27 @@ class Sweep(unittest.TestCase):
         self.assertEqual(len(v.screen().lines()), 7)
 
     def test_keep_patterns(self):
-        names = {"a.txt", "B.TXT", "readme", "archive.tar.txt", "notes.doc", ".profile", "x"}
+        names = {"a.txt", "B.TXT", "readme", "README.TXT", "archive.tar.txt", "holiday.2024.jpg", "notes.doc",
+                 ".profile", "x", "[a].txt"}
+        txt = {"a.txt", "B.TXT", "README.TXT", "archive.tar.txt", "[a].txt"}
         cases = [
             (["A.TXT"], {"a.txt"}),
             (["a.txt", "NOTES.doc", "a.txt"], {"a.txt", "notes.doc"}),
-            # The keep test has rules of its own: archive.tar.txt is no '*.txt' to it, and '*.*'
-            # spares a name without '.', but not one that begins with it.
-            (["*.TXT"], {"a.txt", "B.TXT"}),
+            # A pattern keeps what the program's own rules keep and what the shell's would: '*.*'
+            # spares a name without '.' by the first, '*.TXT' a name with several dots by the second.
+            (["*.TXT"], txt),
             (["*.*"], names - {".profile"}),
-            (["?"], names),
-            (["a*"], {"archive.tar.txt"}),
+            (["*.jpg"], {"holiday.2024.jpg"}),
+            (["readme*"], {"readme", "README.TXT"}),
+            (["*txt"], txt),
+            (["a*"], {"a.txt", "archive.tar.txt"}),
             (["?.txt", "x"], {"a.txt", "B.TXT", "x"}),
+            # By neither rule does '*' or '?' take a leading '.'; vorn's own '?' does.
+            (["*"], names - {".profile"}),
+            ([".*"], {".profile"}),
+            (["?"], names),
+            # No brackets: '[' stands for itself.
+            (["[a].txt"], {"[a].txt"}),
             # A directory part that leads back to this folder protects the entry it names.
             (["./a.txt"], {"a.txt"}),
             ([".//A.TXT"], {"a.txt"}),
@@ -119,7 +129,7 @@ class Sweep(unittest.TestCase):
             (["./../work/./*.doc"], {"notes.doc"}),
             (["sub/../readme"], {"readme"}),
             # The keep test's own rules spare a.txt, though no search of the host finds it.
-            (["*.*.*"], {"a.txt", "B.TXT", "archive.tar.txt", "notes.doc", "readme", "x"}),
+            (["*.*.*"], names - {".profile"}),
             # A trailing separator names the entry itself.
             (["sub/", "x"], {"x"}),
         ]
@@ -129,6 +139,10 @@ class Sweep(unittest.TestCase):
                 touch(work, *names)
                 os.mkdir(os.path.join(work, "sub"))
                 touch(parent, *names)
+                # The listing names what the run then deletes: the same keep test.
+                listed = run(self, ["/L"] + args, work).screen().lines()
+                self.assertEqual(sorted(line for line in listed if line.startswith("file: ")),
+                                 sorted("file: %s - would be deleted." % n for n in names - kept))
                 v = run(self, args, work)
                 self.assertEqual(v.status, 0)
                 self.assertEqual(listing(work), kept | {"sub/"})

@@ -223,12 +223,12 @@ TEST_F(LinuxConventions, UnreadableFolderAndFullIndexAreRefusals)
 
     SetUp();
     std::vector<std::string> keeps;
-    for (unsigned int i = 0; i <= kKeepIndexSize / 2; ++i) {
+    for (unsigned int i = 0; i <= fake::kKeepIndexParams; ++i) {
         fake::AddFile("C:\\WORK", "K" + std::to_string(i));
         keeps.push_back("k" + std::to_string(i));
     }
     EXPECT_EQ(Run(keeps), 2);
-    EXPECT_EQ(Output(), "Warning: too many keep patterns!\r\n");
+    EXPECT_EQ(Output(), "Warning: not enough memory for " + std::to_string(keeps.size()) + " parameters!\r\n");
 }
 
 }  // namespace

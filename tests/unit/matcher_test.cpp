@@ -1,7 +1,10 @@
-// The keep-pattern matcher, the wildcard test, and the two clauses of the keep test.
+// The keep-pattern matchers (the program's own rules and the shell's), the wildcard test, the
+// two clauses of the keep test, and the keep patterns' index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fake/fake_host.h"
 #include "sweep/keep.h"
@@ -14,54 +17,77 @@ namespace {
 struct MatchCase {
     const char* pattern;
     const char* name;
-    bool result;
+    bool own;     // by the program's own rules
+    bool shell;   // by the shell's
 };
 
+// On lower-cased texts. The shell's rules: '*' any run, '.' included, '?' one character, a
+// leading '.' only by a leading '.', and '[' a character like any other.
 const MatchCase kMatchCases[] = {
-    {"*", "readme.txt", true},
-    {"*", ".profile", false},
-    {"*.*", "readme.txt", true},
-    {"*.*", "readme", true},
-    {"*.*", "a.b.c", true},
-    {"*.*", ".profile", false},
-    {"*.txt", "readme.txt", true},
-    {"*.txt", "notes.doc", false},
-    {"*.txt", "readme.txt.bak", false},
-    {"*.txt", "archive.tar.txt", false},
-    {"*.tar.txt", "archive.tar.txt", true},
-    {"*.txt", "txt", true},
-    {"read*.txt", "readme.txt", true},
-    {"*.", "readme", false},
-    {"*.", "readme.txt", false},
-    {"*txt", "readme.txt", false},
-    {"**", "ab", false},
-    {"*?", "ab", false},
-    {"a*", "ab", true},
-    {"a*", "abc.txt", true},
-    {"a*", "a.txt", false},
-    {"a*", "a", false},
-    {"?", "a", true},
-    {"?", "abcdef", true},
-    {"?", ".profile", true},
-    {"??", "a", false},
-    {"??", "abcdef", true},
-    {"a?c", "abc", true},
-    {"a?c", "ac", false},
-    {"a?c", "abcc", false},
-    {"?.txt", "a.txt", true},
-    {"?.txt", "ab.txt", false},
-    {"*.t?", "a.txt", true},
-    {"*.t?", "a.t", false},
-    {"x?", "x", false},
-    {"?*", "ab", true},
-    {"?*", "a.b", false},
-    {"*.*.*", "abc", true},
-    {"?b", "abc", false},
-    {"?bc", "ab", false},
+    {"*", "readme.txt", true, true},
+    {"*", ".profile", false, false},
+    {"*.*", "readme.txt", true, true},
+    {"*.*", "readme", true, false},
+    {"*.*", "a.b.c", true, true},
+    {"*.*", ".profile", false, false},
+    {"*.txt", "readme.txt", true, true},
+    {"*.txt", "notes.doc", false, false},
+    {"*.txt", "readme.txt.bak", false, false},
+    {"*.txt", "archive.tar.txt", false, true},
+    {"*.tar.txt", "archive.tar.txt", true, true},
+    {"*.txt", "txt", true, false},
+    {"*.jpg", "holiday.2024.jpg", false, true},
+    {"read*.txt", "readme.txt", true, true},
+    {"readme*", "readme", false, true},
+    {"readme*", "readme.txt", false, true},
+    {"*.", "readme", false, false},
+    {"*.", "readme.txt", false, false},
+    {"*.", "readme.", false, true},
+    {"*txt", "readme.txt", false, true},
+    {"*txt", "a.txt.bak", false, false},
+    {"**", "ab", false, true},
+    {"*?", "ab", false, true},
+    {"a*", "ab", true, true},
+    {"a*", "abc.txt", true, true},
+    {"a*", "a.txt", false, true},
+    {"a*", "a", false, true},
+    {"?", "a", true, true},
+    {"?", "abcdef", true, false},
+    {"?", ".profile", true, false},
+    {"??", "a", false, false},
+    {"??", "abcdef", true, false},
+    {"a?c", "abc", true, true},
+    {"a?c", "ac", false, false},
+    {"a?c", "abcc", false, false},
+    {"?.txt", "a.txt", true, true},
+    {"?.txt", "ab.txt", false, false},
+    {"*.t?", "a.txt", true, false},
+    {"*.t?", "a.t", false, false},
+    {"*.t?", "a.b.tx", false, true},
+    {"x?", "x", false, false},
+    {"?*", "ab", true, true},
+    {"?*", "a.b", false, true},
+    {"*.*.*", "abc", true, false},
+    {"?b", "abc", false, false},
+    {"?bc", "ab", false, false},
+    // The shell's '*' tried again one character further: the first "ab" is not the one that ends it.
+    {"*ab", "aab", false, true},
+    {"*a*b*c", "xaxbxc", false, true},
+    {"*a*b*c", "xaxbxcx", false, false},
+    {"*a", "*xa", false, true},   // a '*' in the name is an ordinary character to the pattern
+    // A name that begins with '.', for the shell only for a pattern that begins with it.
+    {"?profile", ".profile", true, false},
+    {"*profile", ".profile", false, false},
+    {".*", ".profile", true, true},
+    {".?rofile", ".profile", true, true},
+    {".*", "a.b", false, false},
+    // No brackets: '[' stands for itself.
+    {"[ab].txt", "a.txt", false, false},
+    {"[ab].txt", "[ab].txt", true, true},
     // An empty name is matched by nothing; the empty pattern matches nothing.
-    {"*", "", false},
-    {"?", "", false},
-    {"", "a", false},
+    {"*", "", false, false},
+    {"?", "", false, false},
+    {"", "a", false, false},
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os)
@@ -69,28 +95,34 @@ void PrintTo(const MatchCase& c, std::ostream* os)
     *os << "'" << c.pattern << "' against '" << c.name << "'";
 }
 
-class WildMatchTable : public ::testing::TestWithParam<MatchCase> {};
+class MatchTable : public ::testing::TestWithParam<MatchCase> {};
 
-TEST_P(WildMatchTable, GivesTheRuleResult)
+TEST_P(MatchTable, GivesTheRuleResult)
 {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(WildMatch(ToText(c.pattern), ToText(c.name)), c.result);
+    EXPECT_EQ(WildMatch(ToText(c.pattern), ToText(c.name)), c.own);
+    EXPECT_EQ(ShellMatch(ToText(c.pattern), ToText(c.name)), c.shell);
 }
 
 // Ordinary characters in front of both sides are matched one by one and change nothing, so
 // each row holds as well with a pattern as long as the name leaves room for (255 where the
-// pattern is at least as long as the name).
-TEST_P(WildMatchTable, GivesTheSameResultBehindALongPrefix)
+// pattern is at least as long as the name); by the shell's rules only where the name does not
+// begin with '.', which the prefix would take away.
+TEST_P(MatchTable, GivesTheSameResultBehindALongPrefix)
 {
     const MatchCase& c = GetParam();
     if (*c.name == 0)
         return;   // the prefix would make the empty name non-empty
     std::string pattern = c.pattern, name = c.name;
     std::string prefix(255 - std::max(pattern.size(), name.size()), 'x');
-    EXPECT_EQ(WildMatch(ToText(prefix + pattern), ToText(prefix + name)), c.result);
+    const Text p = ToText(prefix + pattern), n = ToText(prefix + name);
+    EXPECT_EQ(WildMatch(p, n), c.own);
+    if (*c.name != '.') {
+        EXPECT_EQ(ShellMatch(p, n), c.shell);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, WildMatchTable, ::testing::ValuesIn(kMatchCases));
+INSTANTIATE_TEST_SUITE_P(Rules, MatchTable, ::testing::ValuesIn(kMatchCases));
 
 std::string Repeat(const std::string& s, int times)
 {
@@ -126,6 +158,36 @@ TEST(WildMatch, FullLengthPatterns)
     for (const auto& c : cases) {
         ASSERT_EQ(c.pattern.size(), 255u);
         EXPECT_EQ(WildMatch(ToText(c.pattern), ToText(c.name)), c.result)
+            << c.pattern.substr(0, 8) << "... against " << c.name.substr(0, 8) << "...";
+    }
+}
+
+// The host's search takes a leading '.' like any other character.
+TEST(GlobMatch, MatchesALeadingDotByAWildcard)
+{
+    EXPECT_TRUE(GlobMatch(ToText("*"), ToText(".profile")));
+    EXPECT_TRUE(GlobMatch(ToText("?profile"), ToText(".profile")));
+    EXPECT_FALSE(ShellMatch(ToText("*"), ToText(".profile")));
+}
+
+TEST(ShellMatch, FullLengthPatterns)
+{
+    const std::string a254(254, 'a');
+    struct {
+        std::string pattern, name;
+        bool result;
+    } cases[] = {
+        // The last '*' tried again at every name position: the worst case, still decided.
+        {Repeat("*a", 127) + "b", a254 + "a", false},
+        {Repeat("*a", 127) + "*", a254 + "b", true},
+        {std::string(255, '*'), std::string(255, 'z'), true},
+        {std::string(255, '?'), std::string(255, 'z'), true},
+        {std::string(255, '?'), std::string(254, 'z'), false},
+        {"*" + std::string(254, 'a'), std::string(255, 'a'), true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.pattern.size(), 255u);
+        EXPECT_EQ(ShellMatch(ToText(c.pattern), ToText(c.name)), c.result)
             << c.pattern.substr(0, 8) << "... against " << c.name.substr(0, 8) << "...";
     }
 }
@@ -187,31 +249,113 @@ TEST(KeepPattern, DirectoryPartAndBareName)
 }
 
 // The keep test for one keep pattern (as typed) and one lower-cased entry name, through the
-// keep patterns' index.
+// keep patterns' index: by the program's own rules, and on a host whose shell expands patterns.
 TEST(KeepTest, WildcardAndExactNameClauses)
 {
     struct {
         const char* keep;
         const char* name;
-        bool spared;
+        bool own, shell;
     } cases[] = {
-        {"*.TXT", "readme.txt", true},       // the pattern is lowered before it is matched
-        {"README.TXT", "readme.txt", true},  // exact name in another letter case
-        {"readme", "readme.txt", false},     // the whole name, not a prefix
-        {"*txt", "readme.txt", false},       // found by a host search, spared by nothing
-        {"*txt", "*txt", true},              // a pattern with wildcards is also an exact name
-        {"a*", "a.txt", false},
-        {"A?C", "abc", true},
-        {"\xC4.TXT", "\xC4.txt", true},      // only A to Z are lowered
-        {"\xC4.TXT", "\xE4.txt", false},
+        {"*.TXT", "readme.txt", true, true},         // the pattern is lowered before it is matched
+        {"README.TXT", "readme.txt", true, true},    // exact name in another letter case
+        {"readme", "readme.txt", false, false},      // the whole name, not a prefix
+        {"*txt", "readme.txt", false, true},         // found by a host search, spared by the shell's rules only
+        {"*txt", "*txt", true, true},                // a pattern with wildcards is also an exact name
+        {"a*", "a.txt", false, true},
+        {"A?C", "abc", true, true},
+        {"\xC4.TXT", "\xC4.txt", true, true},        // only A to Z are lowered
+        {"\xC4.TXT", "\xE4.txt", false, false},
+        {"*.jpg", "holiday.2024.jpg", false, true},
+        {"readme*", "readme", false, true},
+        {"README*", "readme.txt", false, true},
+        {"*.txt", "txt", true, true},                // the program's own rules keep more here
+        {"?", ".profile", true, true},
+        {"*", ".profile", false, false},
+        {".*", ".profile", true, true},
+        {"*.*", "readme", true, true},
+        {"*.t?", "a.b.tx", false, true},
+        {"*a*", "banana", false, true},
+        {"*.", "readme.", false, true},
+        {"[ab].txt", "a.txt", false, false},
+        {"[ab].txt", "[ab].txt", true, true},
     };
-    for (const auto& c : cases) {
-        fake::Reset();
-        fake::H.args = {c.keep};
-        StartKeepIndex(1);
-        ASSERT_TRUE(IndexKeep(1));
-        EXPECT_EQ(IndexSpares(ToText(c.name)), c.spared) << c.keep << " / " << c.name;
+    for (bool shell : {false, true}) {
+        for (const auto& c : cases) {
+            fake::Reset();
+            kShellPatterns = shell;
+            fake::H.args = {c.keep};
+            ASSERT_TRUE(StartKeepIndex(1));
+            IndexKeep(1);
+            EXPECT_EQ(IndexSpares(ToText(c.name)), shell ? c.shell : c.own)
+                << c.keep << " / " << c.name << (shell ? " with the shell's rules" : "");
+        }
     }
+}
+
+// Many patterns chained at each place: by the text before the first wildcard, by the text
+// after the last, and the few with neither, tried for every name. Each name is spared by
+// exactly the patterns that match it, which are marked, and by no other.
+TEST(KeepIndex, FindsEveryPatternByItsKey)
+{
+    std::vector<std::string> keeps;
+    for (int i = 0; i < 40; ++i) {
+        keeps.push_back("p" + std::to_string(i) + ".*");   // at the start
+        keeps.push_back("*." + std::to_string(i) + "x");   // at the end, less the '.'
+        keeps.push_back("*" + std::to_string(i) + "y");    // at the end
+    }
+    keeps.push_back("*.t?");   // neither
+    keeps.push_back("*z*");
+    // What the program's own rules spare, and what the shell's rules spare besides.
+    struct {
+        const char* name;
+        std::vector<std::string> own, shell;
+    } cases[] = {
+        {"p7.dat", {"p7.*"}, {}},
+        {"p7..b", {}, {"p7.*"}},
+        {"p17.dat", {"p17.*"}, {}},
+        {"a.7x", {"*.7x"}, {}},
+        {"7x", {"*.7x"}, {}},
+        {"a.b.17x", {}, {"*.17x"}},
+        {"a.17y", {}, {"*17y", "*7y"}},
+        {"a.txt", {"*.t?"}, {}},
+        {"a.b.tx", {}, {"*.t?"}},
+        {"pz.tz", {"*.t?"}, {"*z*"}},
+        {"q.dat", {}, {}},
+    };
+    for (bool shell : {false, true}) {
+        for (const auto& c : cases) {
+            fake::Reset();
+            kShellPatterns = shell;
+            fake::H.args = keeps;
+            ASSERT_TRUE(StartKeepIndex(static_cast<unsigned int>(keeps.size())));
+            for (unsigned int i = 1; i <= keeps.size(); ++i)
+                IndexKeep(i);
+            std::vector<std::string> wanted = c.own;
+            if (shell)
+                wanted.insert(wanted.end(), c.shell.begin(), c.shell.end());
+            EXPECT_EQ(IndexSpares(ToText(c.name)), !wanted.empty()) << c.name;
+            std::vector<std::string> spared;
+            for (unsigned int i = 1; i <= keeps.size(); ++i)
+                if (HasSpared(i))
+                    spared.push_back(keeps[i - 1]);
+            std::sort(spared.begin(), spared.end());
+            std::sort(wanted.begin(), wanted.end());
+            EXPECT_EQ(spared, wanted) << c.name << (shell ? " with the shell's rules" : "");
+            EXPECT_EQ(UnsparedKeeps(), keeps.size() - wanted.size()) << c.name;
+        }
+    }
+}
+
+// The index asks the host for storage for the parameters given, and says so when there is none.
+TEST(KeepIndex, StorageForTheParametersGiven)
+{
+    fake::Reset();
+    EXPECT_TRUE(StartKeepIndex(3));
+    EXPECT_EQ(fake::H.keepIndexBytes, KeepIndexBytes(3));
+    EXPECT_EQ(KeepIndexBytes(3), 8 * 24 + 3 * 8u);   // 8 slots: at least twice the parameters
+    EXPECT_TRUE(StartKeepIndex(fake::kKeepIndexParams));
+    EXPECT_FALSE(StartKeepIndex(fake::kKeepIndexParams + 1));
 }
 
 }  // namespace

@@ -291,7 +291,8 @@ TEST_F(SweepTest, RootPassesOverTheVolumeLabel)
     EXPECT_EQ(fake::Remaining("C:\\"), (Names{"WORK", "MYDISK", "A.TXT"}));
 }
 
-// Wildcard patterns are found by the text a name holds at its start or after its first dot.
+// Wildcard patterns are found by the text a name holds at its start or at its end, or tried for
+// every name.
 using WildcardKeys = VornTest;
 
 TEST_F(WildcardKeys, EachFormOfPatternFindsTheNamesItMatches)

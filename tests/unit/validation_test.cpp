@@ -1,6 +1,8 @@
 // Start-up and the command line: banner, separator, and every ending before the sweep.
 #include "vorn_test.h"
 
+#include "sweep/keepindex.h"
+
 using fake::H;
 
 namespace {
@@ -324,27 +326,53 @@ TEST_F(ValidationTest, ManyNamesAreCheckedInOnePass)
     EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 71u);   // the names and SUB
 }
 
-// The fake host's index holds 128 keep patterns; a repeated one, in any case or with a directory
-// part, is held once.
-TEST_F(ValidationTest, KeepPatternsBeyondTheIndexEndTheRun)
+// The keep index takes storage of the host's for the parameters given: the fake's has room for
+// 512, a repeated pattern, in any case or with a directory part, held once. With more there is
+// no room, and the run ends before anything is looked at.
+TEST_F(ValidationTest, ParametersBeyondTheIndexStorageEndTheRun)
 {
-    const unsigned int most = kKeepIndexSize / 2;
-    std::vector<std::string> keeps;
-    for (unsigned int i = 0; i <= most; ++i) {
-        fake::AddFile("C:\\WORK", "K" + std::to_string(i));
-        keeps.push_back("k" + std::to_string(i));
-    }
+    const unsigned int most = fake::kKeepIndexParams;
     std::vector<std::string> args = {"a.txt", "A.TXT", ".\\a.txt", "/v"};
-    args.insert(args.end(), keeps.begin(), keeps.end() - 2);   // most - 1 names and a.txt
+    for (unsigned int i = 0; args.size() < most; ++i) {
+        fake::AddFile("C:\\WORK", "K" + std::to_string(i));
+        args.push_back("k" + std::to_string(i));
+    }
     EXPECT_EQ(Run(args), 0);
-    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), most + 1);   // B.TXT and one K gone
+    EXPECT_EQ(H.keepIndexBytes, KeepIndexBytes(most));
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), most - 2u);   // B.TXT gone
 
     SetUp();
-    for (unsigned int i = 0; i <= most; ++i)
-        fake::AddFile("C:\\WORK", "K" + std::to_string(i));
-    EXPECT_EQ(Run(keeps), 0);
-    EXPECT_EQ(Output(), "Warning: too many keep patterns!\r\n");
-    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), most + 4);
+    args.push_back("b.txt");
+    ExpectEndsEarly(args, "Warning: not enough memory for 513 parameters!\r\n");
+    EXPECT_EQ(H.calls.size(), 2u);   // the clock and the current directory: no search
+}
+
+// On a host whose shell expands patterns the shell's rules keep too, in validation as in the
+// sweep; what neither rule keeps is still refused.
+TEST_F(ValidationTest, ShellRulesKeepToo)
+{
+    fake::AddFile("C:\\WORK", "C.DOC");
+    fake::AddFile("C:\\WORK", ".BASHRC");
+    kShellPatterns = true;
+    EXPECT_EQ(Run({"*txt"}), 0);
+    EXPECT_EQ(fake::Remaining("C:\\WORK"), (std::vector<std::string>{"A.TXT", "B.TXT", "SUB"}));
+
+    struct {
+        std::vector<std::string> args;
+        std::string output;
+    } endings[] = {
+        {{"*.zip"}, "Warning: *.zip does not exist!\r\n"},
+        // The host's search finds .BASHRC, but no rule lets '*' match a leading '.'.
+        {{"a*", "*rc"}, "Warning: *rc would keep nothing!\r\n"},
+    };
+    for (const auto& e : endings) {
+        SetUp();
+        fake::AddFile("C:\\WORK", ".BASHRC");
+        kShellPatterns = true;
+        EXPECT_EQ(Run(e.args), 0);
+        EXPECT_EQ(Output(), e.output);
+        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 4u);
+    }
 }
 
 }  // namespace

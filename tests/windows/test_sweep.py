@@ -81,9 +81,10 @@ class Sweep(unittest.TestCase):
         names = {"a.txt", "B.TXT", "readme", "archive.tar.txt", "notes.doc", "x"}
         cases = [
             (["A.TXT"], {"a.txt"}),
-            (["*.TXT"], {"a.txt", "B.TXT"}),
+            # As the system's own wildcards have it too: a.b.txt for *.txt, a.txt for a*.
+            (["*.TXT"], {"a.txt", "B.TXT", "archive.tar.txt"}),
             (["*.*"], names),
-            (["a*"], {"archive.tar.txt"}),
+            (["a*"], {"a.txt", "archive.tar.txt"}),
             (["?.txt", "x"], {"a.txt", "B.TXT", "x"}),
             # Directory parts that lead back to this folder, as the system resolves them.
             ([".\\a.txt"], {"a.txt"}),
@@ -111,7 +112,7 @@ class Sweep(unittest.TestCase):
     def test_refusals_delete_nothing(self):
         cases = [
             (["nosuch"], "Warning: nosuch does not exist!"),
-            (["*txt"], "Warning: *txt would keep nothing!"),
+            (["*rc"], "Warning: *rc would keep nothing!"),
             (["..\\gone.txt"], "Warning: ..\\gone.txt is not in the current directory!"),
             (["a.txt", "/x"], "Warning: /x is not a valid parameter!"),
             (["n" * 256], "Warning: " + "n" * 200 + "... is too long!"),
@@ -120,12 +121,12 @@ class Sweep(unittest.TestCase):
         for args, last in cases:
             with self.subTest(args=args[-1][:8]):
                 parent, work = folder(self)
-                touch(work, "a.txt", "gone.txt")
+                touch(work, "a.txt", "gone.txt", ".bashrc")
                 touch(parent, "gone.txt")
                 v = run(self, args, work)
                 self.assertEqual(v.status, 2)
                 self.assertEqual(v.lines[-1], last)
-                self.assertEqual(listing(work), {"a.txt", "gone.txt"})
+                self.assertEqual(listing(work), {"a.txt", "gone.txt", ".bashrc"})
 
     def test_usage_and_version(self):
         _, work = folder(self)

@@ -23,7 +23,8 @@ struct HostSearch {
 constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
-// Small, so that a command line can fill the keep patterns' index.
-constexpr unsigned int kKeepIndexSize = 256;
+// Whether the shell's pattern rules keep as well: a variable in the fake host, not a constant, so
+// that the tests run the core under the rules of either kind of host. fake::Reset turns it off.
+extern bool kShellPatterns;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/common.h"
+#include "sweep/keepindex.h"
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
+bool kShellPatterns = false;
 
 namespace fake {
 
@@ -58,6 +61,7 @@ static int MakeDir(const std::string& path)
 void Reset(unsigned char screenAttr)
 {
     H = Host{};
+    kShellPatterns = false;
     for (std::string& dir : H.curDir)
         dir = "\\";
     for (auto& line : H.screen)
@@ -245,6 +249,17 @@ Text ArgText(unsigned int i)
 unsigned int ArgLength(unsigned int i)
 {
     return i >= 1 && i <= H.args.size() ? static_cast<unsigned int>(H.args[i - 1].size()) : 0;
+}
+
+// Fixed storage, as a host with a limit of parameters has it, zeroed for each run.
+void* KeepIndexStorage(unsigned long bytes)
+{
+    alignas(8) static unsigned char storage[KeepIndexBytes(fake::kKeepIndexParams)];
+    H.keepIndexBytes = bytes;
+    if (bytes > sizeof storage)
+        return nullptr;
+    std::memset(storage, 0, bytes);
+    return storage;
 }
 
 unsigned int CursorColumn()

@@ -18,6 +18,9 @@ constexpr int kColumns = 80;
 constexpr int kReturned = -1;
 // The status of a run that asked for a key when the script had none left.
 constexpr int kKeysRanOut = 1000;
+// The parameters that the fake's storage for the keep index has room for: more than the tests
+// of long command lines give, few enough that a test can pass it.
+constexpr unsigned int kKeepIndexParams = 512;
 
 struct Cell {
     unsigned char ch;
@@ -63,6 +66,7 @@ struct Host {
     std::map<std::string, Outcome> refusals;
     std::vector<std::string> queued;  // disposals queued and not yet done
     bool emptyPatternFinds = false;   // a search for an empty name finds every entry
+    unsigned long keepIndexBytes = 0; // what KeepIndexStorage was last asked for
     int status = kReturned;
     jmp_buf* exit = nullptr;
 };

@@ -1,0 +1,12 @@
+// The Linux host's storage for the keep index: memory mapped for the parameters of the run, so
+// that a short command line needs little and a long one gets what it needs or a clear refusal.
+#include <sys/mman.h>
+
+#include "host/host.h"
+
+void* KeepIndexStorage(unsigned long bytes)
+{
+    // Anonymous memory comes zeroed, and a page is only taken when the index first touches it.
+    void* storage = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return storage == MAP_FAILED ? nullptr : storage;
+}
