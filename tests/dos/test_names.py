@@ -23,6 +23,9 @@ BARE_CASES = {
     "ALL": ("*.* /v", ["", "done!"], BARE_FILES),
     # A final '*' needs one more character: DOS's search finds README, the pattern spares nothing.
     "PREFIX": ("readme*", ["Warning: readme* would keep nothing!", ""], BARE_FILES),
+    # Neither keeps README by the program's rules, which want the '.' that the name does not have.
+    "ANYEXT": ("readme.*", ["Warning: readme.* would keep nothing!", ""], BARE_FILES),
+    "NOEXT": ("readme.", ["Warning: readme. would keep nothing!", ""], BARE_FILES),
     "SHOWN": ("a.txt /v", ["file: README - deleted.", "file: MAKEFILE - deleted.", "", "done!"],
               ["A.TXT"]),
 }
@@ -50,6 +53,23 @@ class DotPatterns(DosCase):
 
     def test_every_file_stays(self):
         self.assertEqual(self.disk.names("/WORK/SUB"), sorted(FILES))
+
+
+class ParentOfAFirstLevelFolder(DosCase):
+    # Below the root there is no ".." to find a level up: DOS answers that it does not exist.
+    jobs = {"parent": Job(".. /v", folder="\\WORK")}
+
+    @classmethod
+    def make_disk(cls, disk):
+        disk.mkdir("WORK")
+        for name in FILES:
+            disk.add(f"WORK/{name}")
+
+    def test_the_run_ends_and_every_file_stays(self):
+        r = self.results["parent"]
+        self.assertEndedWith(r, 0)
+        self.assertEqual(r.text(4), "Warning: .. does not exist!")
+        self.assertEqual(self.disk.names("/WORK"), sorted(FILES))
 
 
 class NamesWithoutExtension(DosCase):
