@@ -50,12 +50,14 @@ static void StartUp()
 
 [[noreturn]] static void Warn(const char* what)
 {
+    StartWarning();
     PipeWriteLn(Join(MakeText("|15Warning: |07"), what));
     Terminate(0);
 }
 
 [[noreturn]] static void Warning(const char* tail)
 {
+    StartWarning();
     PipeWriteLn(Join(Join(MakeText("|15Warning: |07"), ShownText(CurParam)), tail));
     Terminate(0);
 }
@@ -194,6 +196,7 @@ static void Validate()
         End(ending);
 
     if (!HaveKeepPatterns) {
+        StartWarning();
         PipeWriteLn(MakeText("|07You must specify files to be deleted!"));
         Terminate(0);
     }

@@ -1,10 +1,14 @@
 """Faults made for the real vorn: places it cannot delete in, a racing process, its folder renamed under it."""
 import contextlib
+import errno
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import vornpty
@@ -251,6 +255,110 @@ class RenamedFolder(unittest.TestCase):
                                            "work/", "work/a", "work/b", "work/c", "work/new"})
         self.assertEqual(sorted(prompted(v.out)), [b"a", b"b", b"c"])
         self.assertEqual(sorted(reports(v.out)), [(b"a", b"deleted"), (b"b", b"deleted"), (b"c", b"deleted")])
+
+
+def verbose_sweep(test, work, out, preexec=None):
+    """vorn /v keep with no terminal, its output into `out`; its standard error is read back."""
+    return subprocess.run([vornpty.VORN, "/v", "keep"], cwd=work, stdin=subprocess.DEVNULL, stdout=out,
+                          stderr=subprocess.PIPE, start_new_session=True, preexec_fn=preexec, timeout=SWEEP_GUARD)
+
+
+@contextlib.contextmanager
+def full_file_system(test, parent):
+    """A file on a tmpfs of the test's own that fills after a few kilobytes."""
+    need_root(test, "to mount a file system")
+    where = os.path.join(parent, "small")
+    os.mkdir(where)
+    made = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "vorn-full", where],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if made.returncode != 0:
+        test.skipTest("cannot mount a tmpfs here: " + made.stderr.decode(errors="replace").strip())
+    try:
+        with open(os.path.join(where, "log"), "wb") as out:
+            yield out
+    finally:
+        unmount(where)
+
+
+@contextlib.contextmanager
+def file_of_8_blocks(test, parent):
+    """A file the run may not write past 8 KiB of, as `ulimit -f 8` sets it."""
+    with open(os.path.join(parent, "log"), "wb") as out:
+        yield out
+
+
+@contextlib.contextmanager
+def device_full(test, parent):
+    with open("/dev/full", "wb") as out:
+        yield out
+
+
+def limit_file_size():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+
+
+class LostOutput(unittest.TestCase):
+    """Output that cannot be written ends nothing: every file goes, and the loss is told once on
+    standard error at the end, with status 1."""
+
+    FILES = 3000
+    # (where the output goes, what the run is started with, the reason told)
+    CASES = [(file_of_8_blocks, limit_file_size, errno.EFBIG), (device_full, None, errno.ENOSPC),
+             (full_file_system, None, errno.ENOSPC)]
+
+    def test_every_file_goes_and_the_loss_is_told(self):
+        for where, preexec, reason in self.CASES:
+            with self.subTest(where.__name__):
+                parent, work = folder(self)
+                touch(work, "keep", *("a-file-whose-report-line-is-long-%04d" % i for i in range(self.FILES)))
+                with where(self, parent) as out:
+                    p = verbose_sweep(self, work, out, preexec)
+                self.assertEqual(p.returncode, 1)
+                self.assertEqual(p.stderr, b"vorn: output was lost: %s\n" % os.strerror(reason).encode())
+                self.assertEqual(listing(work), {"keep"})
+
+
+def default_signals():
+    # Whoever runs the tests may ignore some, and vorn keeps those ignored.
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, signal.SIG_DFL)
+
+
+class SignalWithoutTerminal(unittest.TestCase):
+    """A signal part-way through a verbose sweep with no terminal at all ends the run by that signal,
+    after every file it deleted is in the report."""
+
+    FILES = 200000
+
+    def setUp(self):
+        self.addCleanup(setattr, vornpty, "GUARD", vornpty.GUARD)
+        vornpty.GUARD = SWEEP_GUARD
+
+    def test_every_deleted_file_is_reported(self):
+        parent, work = folder(self)
+        names = {"f%06d" % i for i in range(self.FILES)}
+        touch(work, "keep", *names)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(sig).name):
+                log = os.path.join(parent, "log-%d" % sig)
+                with open(log, "wb") as out:
+                    proc = subprocess.Popen([vornpty.VORN, "/v", "keep"], cwd=work, stdin=subprocess.DEVNULL,
+                                            stdout=out, start_new_session=True, preexec_fn=default_signals)
+                self.addCleanup(proc.kill)
+                # Part-way: once some of the report is written, long before all of it.
+                deadline = time.monotonic() + SWEEP_GUARD
+                while os.path.getsize(log) < 100000 and proc.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                proc.send_signal(sig)
+                self.assertEqual(proc.wait(timeout=SWEEP_GUARD), -sig)
+                with open(log, "rb") as f:
+                    written = f.read()
+                reported = set(re.findall(rb"^file: (f\d+) - deleted\.$", written, re.M))
+                gone = names - set(os.listdir(work))
+                self.assertTrue(0 < len(gone) < self.FILES, len(gone))
+                self.assertEqual({n.decode() for n in reported}, gone)
+                self.assertTrue(written.endswith(b"\n"))  # no report cut short
+                touch(work, *gone)
 
 
 if __name__ == "__main__":

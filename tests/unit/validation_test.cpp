@@ -34,6 +34,8 @@ protected:
     {
         EXPECT_EQ(Run(args), 0);
         EXPECT_EQ(Output(), output);
+        // Every ending but the usage screen is a warning, which the host may write apart.
+        EXPECT_EQ(H.warnings, output == kUsage ? "" : output);
         EXPECT_EQ(fake::Remaining("C:\\WORK"), (std::vector<std::string>{"A.TXT", "B.TXT", "SUB"}));
         EXPECT_EQ(H.clockAt.size(), 1u);
         EXPECT_TRUE(H.cursorAtKey.empty());
@@ -240,6 +242,7 @@ TEST_F(ValidationTest, KeepPatternsBeyondTheIndexEndTheRun)
         fake::AddFile("C:\\WORK", "K" + std::to_string(i));
     EXPECT_EQ(Run(keeps), 0);
     EXPECT_EQ(Output(), "Warning: too many keep patterns!\r\n");
+    EXPECT_EQ(H.warnings, Output());
     EXPECT_EQ(fake::Remaining("C:\\WORK").size(), most + 4);
 }
 
