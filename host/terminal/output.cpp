@@ -3,6 +3,7 @@
 #include "host/terminal/output.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/terminal/layer.h"
+#include "host/terminal/signals.h"
 
 namespace {
 
@@ -34,19 +36,29 @@ bool lineAsked = false;
 // The errno of the first write that failed other than to a closed pipe; 0 while none has.
 volatile sig_atomic_t lostError = 0;
 
+// Once a signal asks the run to end, output waits only so long for a stream that takes none (a
+// reader that stopped reading), so that the run still ends.
+const int kEndingPatience = 1000;   // milliseconds
+
+// Whether the stream takes output now; a stream set not to block is waited for, too.
+bool Writable(int fd)
+{
+    pollfd p = {fd, POLLOUT, 0};
+    int ready;
+    while ((ready = poll(&p, 1, TerminalEnding() ? kEndingPatience : -1)) < 0 && errno == EINTR) {
+    }
+    return ready != 0;   // a failing poll leaves the write to tell why
+}
+
 // Writes that fail are dropped: the run goes on the same, and a loss that is not a closed pipe
-// (nobody reading) is kept to be told at the end. A stream that is set not to block is waited for.
+// (nobody reading) is kept to be told at the end. Each write is small enough for a pipe that takes
+// output to take at once, so that none blocks past the wait above.
 void WriteAll(int fd, const char* bytes, size_t size)
 {
-    while (size > 0) {
-        ssize_t done = write(fd, bytes, size);
-        if (done < 0 && errno == EINTR)
+    while (size > 0 && Writable(fd)) {
+        ssize_t done = write(fd, bytes, size < PIPE_BUF ? size : PIPE_BUF);
+        if (done < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p = {fd, POLLOUT, 0};
-            poll(&p, 1, -1);
-            continue;
-        }
         if (done < 0 && errno != EPIPE && lostError == 0)
             lostError = errno;
         if (done <= 0)

@@ -9,9 +9,11 @@
 
 namespace {
 
-// Whether a signal that asks the program to end waits, and the one that came meanwhile (0: none).
+// Whether a signal that asks the program to end waits, and the one that came meanwhile (0: none);
+// whether the program is ending by a signal.
 volatile sig_atomic_t holding = 0;
 volatile sig_atomic_t heldSignal = 0;
+volatile sig_atomic_t ending = 0;
 
 // The signal's own default action, taken from inside its handler.
 void TakeDefaultAction(int sig)
@@ -28,6 +30,7 @@ void TakeDefaultAction(int sig)
 // goes out first: it may report entries already deleted.
 void OnFatalSignal(int sig)
 {
+    ending = 1;
     TerminalSendBuffered();
     TerminalRestoreModes();
     TakeDefaultAction(sig);
@@ -105,4 +108,9 @@ bool TerminalLetSignals()
     holding = 0;
     TerminalLineDone();
     return held;
+}
+
+bool TerminalEnding()
+{
+    return ending != 0 || heldSignal != 0;
 }

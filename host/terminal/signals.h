@@ -13,3 +13,6 @@ void TerminalLineDone();
 // No more holding; a signal held ends the program now. True when signals were held, so that a
 // wait can hold them again after it.
 bool TerminalLetSignals();
+
+// Whether a signal is ending the program or waits to: output then waits only briefly for a stream.
+bool TerminalEnding();

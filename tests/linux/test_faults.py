@@ -1,13 +1,16 @@
 """Faults made for the real vorn: places it cannot delete in, a racing process, its folder renamed under it."""
 import contextlib
 import errno
+import fcntl
 import os
 import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
+import termios
 import time
 import unittest
 
@@ -359,6 +362,42 @@ class SignalWithoutTerminal(unittest.TestCase):
                 self.assertEqual({n.decode() for n in reported}, gone)
                 self.assertTrue(written.endswith(b"\n"))  # no report cut short
                 touch(work, *gone)
+
+
+
+class StalledReader(unittest.TestCase):
+    def test_a_reader_that_stopped_reading_does_not_keep_the_run_going(self):
+        # The signal still ends the run; what the reader never took is lost, the rest is true.
+        parent, work = folder(self)
+        names = {"f%05d" % i for i in range(20000)}  # a report that fills a pipe many times over
+        touch(work, "keep", *names)
+        r, w = os.pipe()
+        self.addCleanup(os.close, r)
+        proc = subprocess.Popen([vornpty.VORN, "/v", "keep"], cwd=work, stdin=subprocess.DEVNULL, stdout=w,
+                                start_new_session=True, preexec_fn=default_signals)
+        os.close(w)
+        self.addCleanup(proc.kill)
+        # Once the pipe is full (every page of it but a part of the last), vorn waits for a reader
+        # that does not come.
+        full = fcntl.fcntl(r, fcntl.F_GETPIPE_SZ) - os.sysconf("SC_PAGE_SIZE")
+        deadline = time.monotonic() + SWEEP_GUARD
+        while unread(r) <= full and proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        proc.send_signal(signal.SIGTERM)
+        self.assertEqual(proc.wait(timeout=vornpty.GUARD), -signal.SIGTERM)
+        written = b""
+        while chunk := os.read(r, 65536):
+            written += chunk
+        reported = {n.decode() for n in re.findall(rb"^file: (f\d+) - deleted\.$", written, re.M)}
+        gone = names - set(os.listdir(work))
+        self.assertTrue(reported)
+        self.assertEqual(reported - gone, set())
+        self.assertLess(len(gone), len(names))
+
+
+def unread(fd):
+    """How many bytes wait in the pipe."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
 
 if __name__ == "__main__":
