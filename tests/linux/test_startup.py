@@ -202,6 +202,14 @@ class ErrorStream(unittest.TestCase):
                 self.assertEqual(p.stderr, b"")
                 self.assertRegex(p.stdout.decode(), "(?s)^" + self.START + (".*" + CLOSING + "\n$" if closes else ""))
 
+    def test_both_streams_one_terminal(self):
+        # Standard output is sent before the warning, as the screen shows them.
+        _, work = folder(self)
+        v = run(self, ["/x"], work)
+        lines = v.screen().lines()
+        self.assertRegex(lines[1], "^" + BANNER + "$")
+        self.assertEqual(lines[2:], ["-" * 80, "", "Warning: /x is not a valid parameter!"])
+
     def test_one_stream_a_terminal_the_other_a_file(self):
         # Each is written as what it is: colour and CR LF line ends on the terminal, plain text in the file.
         warning = b"Warning: /x is not a valid parameter!"
