@@ -64,6 +64,10 @@ void WriteChar(unsigned char ch);
 void WriteText(Text s);
 void EndLine();
 void FlushScreen();
+// The output that follows, up to its next line end, is a warning or an error message. A host with
+// a stream of its own for them (Linux: standard error) writes it there, after all output before
+// it; the others show it as any output.
+void StartWarning();
 
 // One key, not echoed. A key without a character gives 0, then its scan code at the next call.
 unsigned char ReadKey();
@@ -120,6 +124,8 @@ Text GetCurDir(unsigned char drive);
 // same directory and is never cut.
 constexpr unsigned int kSearchAllRoom = 4;
 
+// The time of day; or, on a host whose clock counts from the start of the run (Linux), the time
+// since then, whose hours may pass 23 and which no change of day or of the clock sets back.
 ClockReading ReadClock();
 
 // Ends the program with the exit status, after pending output.

@@ -125,6 +125,7 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
 
 [[noreturn]] static void Warn(const char* what, RunStatus ending = kRefused)
 {
+    StartWarning();
     PipeWrite("|15Warning: |07");
     PipeWriteLn(what);
     Terminate(kExitStatuses[ending]);
@@ -132,6 +133,7 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
 
 [[noreturn]] static void Warning(const char* tail)
 {
+    StartWarning();
     WriteAround("|15Warning: |07", Driver.CurParam, tail);
     EndLine();
     Terminate(kExitStatuses[kRefused]);
@@ -337,6 +339,7 @@ static void Validate()
         End(ending);
 
     if (!Driver.HaveKeepPatterns) {
+        StartWarning();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
     }

@@ -1,4 +1,5 @@
-// Run timer. It knows only the time of day, so it refuses a stop hour below the start hour.
+// Run timer. A clock of the time of day cannot tell a change of day, so it refuses a stop hour
+// below the start hour.
 #include "timer/timer.h"
 
 #include "util/strings.h"
@@ -13,6 +14,7 @@ TimerState Timer;
         " Error: Timer can not handle change of day",
         " Error: Internal - Must StopTimer before DispTime",
     };
+    StartWarning();
     WriteText(MakeText(messages[code - 1]));
     EndLine();
     Terminate(code);

@@ -1,4 +1,4 @@
-// Run timer: the wall-clock time of a run as two times of day subtracted field by field.
+// Run timer: the time a run took, as two clock readings subtracted field by field.
 #pragma once
 #include "host/host.h"
 

@@ -11,6 +11,8 @@ case "${1:-test}" in
   test)
     needs=("${build[@]}" python3=python3 tmux=tmux zsh=zsh dosbox=dosbox mcopy=mtools strace=strace
       /usr/include/gtest/gtest.h=libgtest-dev
+      # The system's clock faked for the timer's test.
+      "/usr/lib/*/faketime/libfaketime.so.1=libfaketime"
       # The libFuzzer targets and the sanitizer build.
       clang++=clang
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"

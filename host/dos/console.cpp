@@ -139,6 +139,11 @@ void FlushScreen()
 {
 }
 
+// The screen is the only place for warnings.
+void StartWarning()
+{
+}
+
 unsigned short WaitForKey()
 {
     CheckBreak();

@@ -65,6 +65,11 @@ void FlushScreen()
     // Every VIO call has shown its output when it returns.
 }
 
+// The session's screen is the only place for warnings.
+void StartWarning()
+{
+}
+
 unsigned short WaitForKey()
 {
     KBDKEYINFO key;

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/posix/files.h"
+#include "host/terminal/signals.h"
 #include "sweep/keep.h"
 #include "util/files.h"
 #include "util/strings.h"
@@ -130,8 +131,11 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     return FindNext(entry);
 }
 
+// A request to end that comes while the caller acts on an entry of a directory read (its deletion
+// and its report) waits until a line end or the next search call: a file deleted is reported.
 unsigned int FindNext(DirEntry* entry)
 {
+    TerminalLetSignals();
     DIR* dir = static_cast<DIR*>(entry->search.dir);
     if (dir == nullptr)
         return kNoMoreFiles;
@@ -159,6 +163,7 @@ unsigned int FindNext(DirEntry* entry)
             continue;
         entry->name = text;
         entry->attr = attr;
+        TerminalHoldSignals();
         return 0;
     }
     return errno == 0 ? kNoMoreFiles : ErrorStatus(errno);
@@ -166,6 +171,7 @@ unsigned int FindNext(DirEntry* entry)
 
 void FindClose(DirEntry* entry)
 {
+    TerminalLetSignals();
     if (entry->search.dir != nullptr)
         closedir(static_cast<DIR*>(entry->search.dir));
     entry->search.dir = nullptr;

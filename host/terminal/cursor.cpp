@@ -6,7 +6,7 @@
 
 bool TerminalCursor(unsigned int* row, unsigned int* column)
 {
-    if (!Streams.styled || !Streams.keysFromTerminal)
+    if (!Streams.out.styled || !Streams.keysFromTerminal)
         return false;
     TerminalPut("\x1b[6n");
     TerminalFlush();

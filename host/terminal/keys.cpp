@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/terminal/layer.h"
+#include "host/terminal/signals.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ enum : unsigned char {
 
 // A byte read after an Escape that began no key sequence: the start of the next key.
 int pushedBack = -1;
+
+// Keys from a file or pipe come a line per answer, at most this many bytes with the line end; the
+// last call stopped inside a longer line, whose rest is no answer either.
+const unsigned int kLongestLine = 256;
+bool inLongLine = false;
 
 // The rest of a key sequence that begins after its introducer stays within this time.
 const int kSequenceWait = 50;
@@ -119,9 +125,7 @@ ScanCode ReadSequence(int introducer)
     return LetterKey(b);
 }
 
-}  // namespace
-
-int TerminalReadByte(int timeout)
+int ReadByte(int timeout)
 {
     if (timeout >= 0) {
         pollfd p = {Streams.keyFd, POLLIN, 0};
@@ -136,6 +140,41 @@ int TerminalReadByte(int timeout)
     while ((got = read(Streams.keyFd, &b, 1)) < 0 && errno == EINTR) {
     }
     return got == 1 ? b : -1;
+}
+
+}  // namespace
+
+// A wait for input lets the signals held go: a request to end is taken at once while nothing is
+// being done.
+int TerminalReadByte(int timeout)
+{
+    bool held = TerminalLetSignals();
+    int b = ReadByte(timeout);
+    if (held)
+        TerminalHoldSignals();
+    return b;
+}
+
+bool TerminalKeysTyped()
+{
+    return Streams.keysFromTerminal;
+}
+
+unsigned char TerminalReadLine()
+{
+    TerminalShowBeforeKey();
+    bool inLineBefore = inLongLine;
+    unsigned char first = 0;
+    unsigned int got = 0;
+    int b = 0;
+    while (got < kLongestLine && (b = TerminalReadByte(-1)) >= 0) {
+        if (got++ == 0)
+            first = static_cast<unsigned char>(b);
+        if (b == '\n')
+            break;
+    }
+    inLongLine = got == kLongestLine && b != '\n';
+    return inLineBefore || inLongLine ? 0 : first;
 }
 
 bool TerminalReadKey(TerminalKey* key)

@@ -11,3 +11,12 @@ struct TerminalKey {
 // Waits for one key, after showing all output. Enter gives 13, Backspace 8. False at the end of
 // input.
 bool TerminalReadKey(TerminalKey* key);
+
+// Whether the keys come from a terminal. When they do not (a file or a pipe), an answer is read
+// as a line with TerminalReadLine.
+bool TerminalKeysTyped();
+
+// One line of input up to its end, at most 256 bytes with it, after showing all output: its first
+// byte. 0 at the end of input with nothing read, for a line that does not end within those bytes,
+// and for the rest of such a line at the next call: no part of an overlong line answers.
+unsigned char TerminalReadLine();

@@ -3,14 +3,22 @@
 
 #include <stddef.h>
 
+// An output stream and how it is written.
+struct OutputStream {
+    int fd = 1;
+    bool styled = false;             // colour and cursor sequences go out
+    bool plain = true;               // no terminal: line ends are its only control
+    unsigned int lineWidth = 0;      // the column after which a line wraps; 0: lines never wrap
+};
+
 // The streams chosen when the layer is opened (modes.cpp), for every part.
 struct TerminalStreams {
-    int outFd = 1;
+    OutputStream out;     // where output goes now
+    // The stream output goes to at a TerminalSwitchStream: standard error while out is standard
+    // output, and standard output during a warning (the Linux host's).
+    OutputStream other;
     int keyFd = 0;
     bool keysFromTerminal = false;   // keyFd is a terminal, in the keys mode until the end
-    bool styled = false;             // colour and cursor sequences go out
-    bool plain = true;               // the output is no terminal: line ends are its only control
-    unsigned int lineWidth = 0;      // the column after which a line wraps; 0: lines never wrap
     // With the output in a file or pipe, the terminal that gives the keys, where the line that a
     // prompt stands on is shown too; -1 when there is none.
     int promptFd = -1;
@@ -40,6 +48,6 @@ void TerminalRestoreModes();
 // nothing comes in that time (keys.cpp).
 int TerminalReadByte(int timeout);
 
-// Ignores SIGPIPE; when a terminal is in use, catches every signal that ends or stops the
-// program, to put the terminal back first (signals.cpp).
+// Ignores SIGPIPE and SIGXFSZ; catches every other signal that ends or stops the program, to send
+// what is buffered and put the terminal back first (signals.cpp).
 void TerminalTakeSignals();

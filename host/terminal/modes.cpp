@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "host/terminal/layer.h"
+#include "host/terminal/signals.h"
 
 TerminalStreams Streams;
 
@@ -45,6 +46,33 @@ int OpenControllingTerminal()
     return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
+void SizeOf(const OutputStream& stream, unsigned int* rows, unsigned int* columns)
+{
+    winsize size;
+    bool known = !stream.plain && ioctl(stream.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+                 size.ws_row > 0;
+    *rows = known ? size.ws_row : 25;
+    *columns = known ? size.ws_col : 80;
+}
+
+// Colour sequences go to a terminal unless NO_COLOR (set, not empty) or TERM=dumb asks for none;
+// a stream that is no terminal gets plain text, its lines never wrapped.
+OutputStream StreamOn(int fd)
+{
+    const char* noColour = getenv("NO_COLOR");
+    const char* term = getenv("TERM");
+    OutputStream stream;
+    stream.fd = fd;
+    stream.plain = !isatty(fd);
+    stream.styled = !stream.plain && !(noColour != nullptr && noColour[0] != '\0') &&
+                    !(term != nullptr && strcmp(term, "dumb") == 0);
+    if (!stream.plain) {
+        unsigned int rows;
+        SizeOf(stream, &rows, &stream.lineWidth);
+    }
+    return stream;
+}
+
 void Begin()
 {
     TerminalTakeSignals();
@@ -69,51 +97,41 @@ void TerminalRestoreModes()
 
 bool TerminalOpenStreams()
 {
-    Streams.plain = !isatty(1);
-    const char* noColour = getenv("NO_COLOR");
-    const char* term = getenv("TERM");
-    Streams.styled = !Streams.plain && !(noColour != nullptr && noColour[0] != '\0') &&
-                     !(term != nullptr && strcmp(term, "dumb") == 0);
+    Streams.out = StreamOn(1);
+    Streams.other = StreamOn(2);
     if (!KeysFrom(0)) {
         int fd = OpenControllingTerminal();
         if (fd >= 0 && !KeysFrom(fd))
             close(fd);
     }
-    if (Streams.plain && Streams.keysFromTerminal)
+    if (Streams.out.plain && Streams.keysFromTerminal)
         Streams.promptFd = Streams.keyFd;
-    if (!Streams.plain) {
-        unsigned int rows;
-        TerminalSize(&rows, &Streams.lineWidth);
-    }
     Begin();
-    return !Streams.plain;
+    return !Streams.out.plain;
 }
 
 bool TerminalOpen()
 {
     int fd = OpenControllingTerminal();
     if (fd >= 0 && KeysFrom(fd)) {
-        Streams.outFd = fd;
-        Streams.plain = false;
-        Streams.styled = true;
+        Streams.out.fd = fd;
+        Streams.out.plain = false;
+        Streams.out.styled = true;
     } else if (fd >= 0) {
         close(fd);
     }
     Begin();
-    return !Streams.plain;
+    return !Streams.out.plain;
 }
 
 void TerminalRestore()
 {
     TerminalEndOutput();
     TerminalRestoreModes();
+    TerminalLetSignals();   // one held until now ends the run by itself
 }
 
 void TerminalSize(unsigned int* rows, unsigned int* columns)
 {
-    winsize size;
-    bool known = !Streams.plain && ioctl(Streams.outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-                 size.ws_row > 0;
-    *rows = known ? size.ws_row : 25;
-    *columns = known ? size.ws_col : 80;
+    SizeOf(Streams.out, rows, columns);
 }

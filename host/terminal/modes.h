@@ -8,7 +8,8 @@
 // terminal, else from the controlling terminal, else from standard input as bytes. When the
 // output is no terminal but the keys come from one, each prompt line and its echo are shown on
 // that terminal too, so that whoever answers sees the question. True when the output is a
-// terminal, whose lines then wrap at its width.
+// terminal, whose lines then wrap at its width. Warnings can go to standard error, which is
+// written by the same rules (TerminalSwitchStream).
 bool TerminalOpenStreams();
 
 // The controlling terminal for output with colour sequences and for keys, without wrapping (the
@@ -17,10 +18,12 @@ bool TerminalOpenStreams();
 bool TerminalOpen();
 
 // Either way, a terminal that gives keys is set to single keys without echo (signals stay on);
-// every signal that ends or stops the program puts its modes and the colours back first. SIGPIPE
-// is ignored: output that nobody reads is dropped, and the run goes on as it would.
+// every signal that ends or stops the program sends what is buffered and puts the modes and the
+// colours back first, terminal or not. SIGPIPE and SIGXFSZ are ignored: output that nobody reads,
+// or that a file cannot take, is dropped, and the run goes on as it would.
 
-// Flushes, resets the colours and puts the kept modes back.
+// Flushes, resets the colours and puts the kept modes back; a signal held (signals.h) then ends
+// the program.
 void TerminalRestore();
 
 // The size in rows and columns (25 by 80 when the output is no terminal or it does not say).

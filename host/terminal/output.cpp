@@ -3,12 +3,15 @@
 #include "host/terminal/output.h"
 
 #include <errno.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "host/terminal/layer.h"
+#include "host/terminal/signals.h"
 
 namespace {
 
@@ -30,13 +33,34 @@ size_t lineUsed = 0;
 size_t lineShown = 0;
 bool lineAsked = false;
 
-// Writes that fail are dropped: nobody is left to show them to, and the run goes on the same.
+// The errno of the first write that failed other than to a closed pipe; 0 while none has.
+volatile sig_atomic_t lostError = 0;
+
+// Once a signal asks the run to end, output waits only so long for a stream that takes none (a
+// reader that stopped reading), so that the run still ends.
+const int kEndingPatience = 1000;   // milliseconds
+
+// Whether the stream takes output now; a stream set not to block is waited for, too.
+bool Writable(int fd)
+{
+    pollfd p = {fd, POLLOUT, 0};
+    int ready;
+    while ((ready = poll(&p, 1, TerminalEnding() ? kEndingPatience : -1)) < 0 && errno == EINTR) {
+    }
+    return ready != 0;   // a failing poll leaves the write to tell why
+}
+
+// Writes that fail are dropped: the run goes on the same, and a loss that is not a closed pipe
+// (nobody reading) is kept to be told at the end. Each write is small enough for a pipe that takes
+// output to take at once, so that none blocks past the wait above.
 void WriteAll(int fd, const char* bytes, size_t size)
 {
-    while (size > 0) {
-        ssize_t done = write(fd, bytes, size);
-        if (done < 0 && errno == EINTR)
+    while (size > 0 && Writable(fd)) {
+        ssize_t done = write(fd, bytes, size < PIPE_BUF ? size : PIPE_BUF);
+        if (done < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
+        if (done < 0 && errno != EPIPE && lostError == 0)
+            lostError = errno;
         if (done <= 0)
             return;
         bytes += done;
@@ -74,7 +98,7 @@ void AppendNumber(char* out, size_t* at, int value)
 // so that they read on light and dark backgrounds alike; background 0 is the terminal's own.
 void ShowColours()
 {
-    if (!Streams.styled || shownAttribute == wantedAttribute)
+    if (!Streams.out.styled || shownAttribute == wantedAttribute)
         return;
     int foreground = wantedAttribute & 0x0F;
     int background = (wantedAttribute >> 4) & 0x07;
@@ -118,7 +142,7 @@ void TerminalPut(const char* text)
 // PC screen does (terminals hold it in the last column).
 void TerminalShow(const char* bytes, size_t size, unsigned int width)
 {
-    if (Streams.lineWidth > 0 && column + width > Streams.lineWidth + 1)
+    if (Streams.out.lineWidth > 0 && column + width > Streams.out.lineWidth + 1)
         LineEnd();
     ShowColours();
     TerminalPut(bytes, size);
@@ -127,7 +151,7 @@ void TerminalShow(const char* bytes, size_t size, unsigned int width)
         lineUsed += size;
     }
     column += width;
-    if (Streams.lineWidth > 0 && column > Streams.lineWidth)
+    if (Streams.out.lineWidth > 0 && column > Streams.out.lineWidth)
         LineEnd();
 }
 
@@ -148,16 +172,30 @@ void TerminalShowBeforeKey()
 
 void TerminalSendBuffered()
 {
-    WriteAll(Streams.outFd, outBuffer, outUsed);
+    WriteAll(Streams.out.fd, outBuffer, outUsed);
 }
 
 void TerminalResetColours()
 {
     if (shownAttribute != -1) {
         static const char reset[] = "\x1b[0m";
-        WriteAll(Streams.outFd, reset, sizeof reset - 1);
+        WriteAll(Streams.out.fd, reset, sizeof reset - 1);
         shownAttribute = -1;
     }
+}
+
+void TerminalSwitchStream()
+{
+    TerminalEndOutput();
+    TerminalResetColours();   // the colours are set anew on the other stream when it needs them
+    OutputStream now = Streams.out;
+    Streams.out = Streams.other;
+    Streams.other = now;
+}
+
+int TerminalLostOutput()
+{
+    return lostError;
 }
 
 // Bit 7, blinking on the PC, is not shown: attributes that differ only there look the same.
@@ -180,7 +218,7 @@ void TerminalControl(const char* bytes)
         else if (*c == '\b' && column > 1)
             --column;
     }
-    if (!Streams.plain) {
+    if (!Streams.out.plain) {
         ShowColours();   // a line that scrolls in takes the current background
         TerminalPut(bytes);
     } else if (strchr(bytes, '\n') != nullptr) {
@@ -194,7 +232,7 @@ void TerminalFlush()
     // Emptied before the write, so that a signal during it does not send the same bytes again.
     size_t used = outUsed;
     outUsed = 0;
-    WriteAll(Streams.outFd, outBuffer, used);
+    WriteAll(Streams.out.fd, outBuffer, used);
     clock_gettime(CLOCK_MONOTONIC, &lastSend);
 }
 

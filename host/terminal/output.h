@@ -19,3 +19,11 @@ void TerminalFlush();
 // Sends what is buffered unless the last send was less than 100 ms ago: a fast run of lines goes
 // out in large writes, a slow one line by line.
 void TerminalFlushSoon();
+
+// Output goes from now on to the other stream (TerminalStreams::other), after all that is
+// buffered for this one: so where both are one terminal, each shows in the order written.
+void TerminalSwitchStream();
+
+// The errno of the first output that was lost other than to a closed pipe (a full disk, a file
+// size limit, an I/O error); 0 when none was.
+int TerminalLostOutput();

@@ -1,10 +1,19 @@
-// The signals of a run on a terminal: each that ends or stops the program puts the terminal back
-// first, and output that nobody reads ends nothing.
+// The signals of a run: each that ends or stops the program sends what is buffered and puts the
+// terminal back first, those that ask it to end wait while an entry is acted on, and output that
+// nobody reads or that a file cannot take ends nothing.
+#include "host/terminal/signals.h"
+
 #include <signal.h>
 
 #include "host/terminal/layer.h"
 
 namespace {
+
+// Whether a signal that asks the program to end waits, and the one that came meanwhile (0: none);
+// whether the program is ending by a signal.
+volatile sig_atomic_t holding = 0;
+volatile sig_atomic_t heldSignal = 0;
+volatile sig_atomic_t ending = 0;
 
 // The signal's own default action, taken from inside its handler.
 void TakeDefaultAction(int sig)
@@ -21,9 +30,21 @@ void TakeDefaultAction(int sig)
 // goes out first: it may report entries already deleted.
 void OnFatalSignal(int sig)
 {
+    ending = 1;
     TerminalSendBuffered();
     TerminalRestoreModes();
     TakeDefaultAction(sig);
+}
+
+// A request to end, which may come between a deletion and its report: then it waits for the
+// report's line end (TerminalLineDone).
+void OnEndRequest(int sig)
+{
+    if (holding) {
+        heldSignal = sig;
+        return;
+    }
+    OnFatalSignal(sig);
 }
 
 // Stops with the terminal as it was. The stop is taken inside raise(), or refused at once where
@@ -46,16 +67,18 @@ void Catch(int sig, void (*handler)(int))
 }
 
 // Every signal whose default action ends the program, but KILL, which cannot be caught, and
-// PIPE, which is ignored.
+// PIPE and XFSZ, which are ignored. Faults end it at once: the code that caused them cannot go on.
 void CatchSignals()
 {
-    const int fatal[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGABRT, SIGBUS,
-                         SIGFPE,  SIGILL,  SIGXCPU, SIGXFSZ,   SIGUSR1, SIGUSR2, SIGALRM,
-                         SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGIO,  SIGPWR,  SIGSTKFLT};
-    for (int sig : fatal)
+    const int faults[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+    const int requests[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGXCPU, SIGUSR1,  SIGUSR2,
+                            SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+    for (int sig : faults)
         Catch(sig, OnFatalSignal);
+    for (int sig : requests)
+        Catch(sig, OnEndRequest);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        Catch(sig, OnFatalSignal);
+        Catch(sig, OnEndRequest);
     Catch(SIGTSTP, OnStop);
 }
 
@@ -64,6 +87,30 @@ void CatchSignals()
 void TerminalTakeSignals()
 {
     signal(SIGPIPE, SIG_IGN);
-    if (Streams.keysFromTerminal || Streams.styled)
-        CatchSignals();
+    signal(SIGXFSZ, SIG_IGN);
+    CatchSignals();
+}
+
+void TerminalHoldSignals()
+{
+    holding = 1;
+}
+
+void TerminalLineDone()
+{
+    if (heldSignal != 0)
+        OnFatalSignal(heldSignal);
+}
+
+bool TerminalLetSignals()
+{
+    bool held = holding != 0;
+    holding = 0;
+    TerminalLineDone();
+    return held;
+}
+
+bool TerminalEnding()
+{
+    return ending != 0 || heldSignal != 0;
 }

@@ -352,3 +352,8 @@ unsigned short WaitForKey()
     // No more keys will come: answer so that nothing more is deleted.
     return ReadFile(keys, &ch, 1, &count, nullptr) && count == 1 ? ch : 'N';
 }
+
+// Warnings are shown with the rest of the run, on the console or in what it was redirected to.
+void StartWarning()
+{
+}

@@ -1,14 +1,18 @@
 """Faults made for the real vorn: places it cannot delete in, listings judged there as the run acts, a
 directory that fails to read part-way, a racing process, its folder renamed under it, little memory."""
 import contextlib
+import errno
 import fcntl
 import os
 import re
 import resource
 import shutil
+import signal
 import struct
 import subprocess
 import sys
+import termios
+import time
 import unittest
 
 import vornpty
@@ -450,6 +454,146 @@ class LittleMemory(unittest.TestCase):
         self.assertEqual(v.status, REFUSED)
         self.assertEqual(v.screen().lines()[4:], ["Warning: not enough memory for 300000 parameters!"])
         self.assertEqual(listing(work), {"keep.txt", "a.dat"})
+
+
+def verbose_sweep(test, work, out, preexec=None):
+    """vorn /v keep with no terminal, its output into `out`; its standard error is read back."""
+    return subprocess.run([vornpty.VORN, "/v", "keep"], cwd=work, stdin=subprocess.DEVNULL, stdout=out,
+                          stderr=subprocess.PIPE, start_new_session=True, preexec_fn=preexec, timeout=SWEEP_GUARD)
+
+
+@contextlib.contextmanager
+def full_file_system(test, parent):
+    """A file on a tmpfs of the test's own that fills after a few kilobytes."""
+    need_root(test, "to mount a file system")
+    where = os.path.join(parent, "small")
+    os.mkdir(where)
+    made = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "vorn-full", where],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if made.returncode != 0:
+        test.skipTest("cannot mount a tmpfs here: " + made.stderr.decode(errors="replace").strip())
+    try:
+        with open(os.path.join(where, "log"), "wb") as out:
+            yield out
+    finally:
+        unmount(where)
+
+
+@contextlib.contextmanager
+def file_of_8_blocks(test, parent):
+    """A file the run may not write past 8 KiB of, as `ulimit -f 8` sets it."""
+    with open(os.path.join(parent, "log"), "wb") as out:
+        yield out
+
+
+@contextlib.contextmanager
+def device_full(test, parent):
+    with open("/dev/full", "wb") as out:
+        yield out
+
+
+def limit_file_size():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+
+
+class LostOutput(unittest.TestCase):
+    """Output that cannot be written ends nothing: every file goes, and the loss is told once on
+    standard error at the end, with status 1."""
+
+    FILES = 3000
+    # (where the output goes, what the run is started with, the reason told)
+    CASES = [(file_of_8_blocks, limit_file_size, errno.EFBIG), (device_full, None, errno.ENOSPC),
+             (full_file_system, None, errno.ENOSPC)]
+
+    def test_every_file_goes_and_the_loss_is_told(self):
+        for where, preexec, reason in self.CASES:
+            with self.subTest(where.__name__):
+                parent, work = folder(self)
+                touch(work, "keep", *("a-file-whose-report-line-is-long-%04d" % i for i in range(self.FILES)))
+                with where(self, parent) as out:
+                    p = verbose_sweep(self, work, out, preexec)
+                self.assertEqual(p.returncode, 1)
+                self.assertEqual(p.stderr, b"vorn: output was lost: %s\n" % os.strerror(reason).encode())
+                self.assertEqual(listing(work), {"keep"})
+
+
+def default_signals():
+    # Whoever runs the tests may ignore some, and vorn keeps those ignored.
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, signal.SIG_DFL)
+
+
+class SignalWithoutTerminal(unittest.TestCase):
+    """A signal part-way through a verbose sweep with no terminal at all ends the run by that signal,
+    after every file it deleted is in the report."""
+
+    FILES = 200000
+
+    def setUp(self):
+        self.addCleanup(setattr, vornpty, "GUARD", vornpty.GUARD)
+        vornpty.GUARD = SWEEP_GUARD
+
+    def test_every_deleted_file_is_reported(self):
+        parent, work = folder(self)
+        names = {"f%06d" % i for i in range(self.FILES)}
+        touch(work, "keep", *names)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(sig).name):
+                log = os.path.join(parent, "log-%d" % sig)
+                with open(log, "wb") as out:
+                    proc = subprocess.Popen([vornpty.VORN, "/v", "keep"], cwd=work, stdin=subprocess.DEVNULL,
+                                            stdout=out, start_new_session=True, preexec_fn=default_signals)
+                self.addCleanup(proc.kill)
+                # Part-way: once some of the report is written, long before all of it.
+                deadline = time.monotonic() + SWEEP_GUARD
+                while os.path.getsize(log) < 100000 and proc.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                proc.send_signal(sig)
+                self.assertEqual(proc.wait(timeout=SWEEP_GUARD), -sig)
+                with open(log, "rb") as f:
+                    written = f.read()
+                reported = set(re.findall(rb"^file: (f\d+) - deleted\.$", written, re.M))
+                gone = names - set(os.listdir(work))
+                self.assertTrue(0 < len(gone) < self.FILES, len(gone))
+                self.assertEqual({n.decode() for n in reported}, gone)
+                self.assertTrue(written.endswith(b"\n"))  # no report cut short
+                touch(work, *gone)
+
+
+
+class StalledReader(unittest.TestCase):
+    def test_a_reader_that_stopped_reading_does_not_keep_the_run_going(self):
+        # The signal still ends the run; what the reader never took is lost, the rest is true.
+        parent, work = folder(self)
+        names = {"f%05d" % i for i in range(20000)}  # a report that fills a pipe many times over
+        touch(work, "keep", *names)
+        r, w = os.pipe()
+        self.addCleanup(os.close, r)
+        proc = subprocess.Popen([vornpty.VORN, "/v", "keep"], cwd=work, stdin=subprocess.DEVNULL, stdout=w,
+                                start_new_session=True, preexec_fn=default_signals)
+        os.close(w)
+        self.addCleanup(proc.kill)
+        # Once the pipe is full (every page of it but a part of the last), vorn waits for a reader
+        # that does not come.
+        full = fcntl.fcntl(r, fcntl.F_GETPIPE_SZ) - os.sysconf("SC_PAGE_SIZE")
+        deadline = time.monotonic() + SWEEP_GUARD
+        while unread(r) <= full and proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        proc.send_signal(signal.SIGTERM)
+        self.assertEqual(proc.wait(timeout=vornpty.GUARD), -signal.SIGTERM)
+        written = b""
+        while chunk := os.read(r, 65536):
+            written += chunk
+        reported = {n.decode() for n in re.findall(rb"^file: (f\d+) - deleted\.$", written, re.M)}
+        gone = names - set(os.listdir(work))
+        self.assertTrue(reported)
+        self.assertEqual(reported - gone, set())
+        self.assertLess(len(gone), len(names))
+
+
+def unread(fd):
+    """How many bytes wait in the pipe."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
 
 
 if __name__ == "__main__":

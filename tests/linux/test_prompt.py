@@ -1,8 +1,10 @@
 """The confirmation prompt of /P in the real vorn: typed keys, an end of input, and runs with no terminal."""
+import glob
 import os
 import re
 import signal
 import subprocess
+import time
 import unittest
 
 import vornpty
@@ -99,22 +101,42 @@ class TypedKeys(unittest.TestCase):
 class EndOfInput(unittest.TestCase):
     """Once no more keys can come, every prompt is answered as N and the run closes."""
 
+    def run_without_terminal(self, stdin, names=("x1", "x2", "x3")):
+        """vorn /p keep in a session of its own, keys from `stdin` (bytes, or a file), output piped."""
+        _, work = folder(self)
+        touch(work, "keep", *names)
+        how = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+        p = subprocess.run([vornpty.VORN, "/p", "keep"], cwd=work, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, start_new_session=True, timeout=vornpty.GUARD, **how)
+        return p, work
+
     def test_no_terminal(self):
-        # Keys then come from standard input, and plain text without colour goes to standard output.
+        # Keys then come from standard input a line per prompt: a line that begins with y or n
+        # answers so, any other line and the end of input answer N. A line of 256 bytes with its end
+        # is one; a longer one answers N, and so does its rest at the next prompt. Plain text without
+        # colour goes to standard output.
+        long = b"y" * 299 + b"\n"   # 300 bytes
         cases = [
-            (None, [b"N", b"N"], 2),  # standard input from /dev/null
-            (b"", [b"N", b"N"], 2),
-            (b"y", [b"y", b"N"], 1),
-            (b"yY", [b"y", b"Y"], 0),
-            (b"q\x1b[A", [b"q", b" ", b"H", b"N", b"N"], 2),
+            (subprocess.DEVNULL, b"NNN"),
+            (b"", b"NNN"),
+            (b"y\n", b"yNN"),
+            (b"N\n", b"NNN"),
+            (b"yes\n", b"yNN"),
+            (b"maybe\n", b"NNN"),
+            (b"y", b"yNN"),  # no line end before the end of input
+            (b"n\nY\ny\n", b"nYy"),
+            (b"\ny\n yes\n", b"NyN"),  # an empty line, and one that begins with a blank
+            (b"y\r\nyY\n", b"yyN"),
+            (b"q\x1b[A\ny\n", b"NyN"),  # key sequences are bytes of a line like any other
+            (b"y" * 255 + b"\ny\n", b"yyN"),
+            (b"y" * 256 + b"\ny\n", b"NNy"),
+            (long + b"y\n", b"NNy"),
+            (long + long + b"y\n", b"NNN"),
         ]
-        for keys, shown, stay in cases:
-            with self.subTest(keys=keys):
-                _, work = folder(self)
-                touch(work, "keep", "x1", "x2")
-                stdin = {"stdin": subprocess.DEVNULL} if keys is None else {"input": keys}
-                p = subprocess.run([vornpty.VORN, "/p", "keep"], cwd=work, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, start_new_session=True, timeout=vornpty.GUARD, **stdin)
+        for keys, shown in cases:
+            with self.subTest(keys=keys if keys is subprocess.DEVNULL else keys[:20],
+                              size=0 if keys is subprocess.DEVNULL else len(keys)):
+                p, work = self.run_without_terminal(keys)
                 self.assertEqual(p.returncode, 0)
                 self.assertEqual(p.stderr, b"")
                 lines = p.stdout.decode().split("\n")
@@ -122,19 +144,28 @@ class EndOfInput(unittest.TestCase):
                 self.assertRegex(lines[1], "^" + BANNER + "$")
                 # Lines of plain output do not wrap: the separator's 80th dash leaves no blank line.
                 self.assertEqual(lines[2], "-" * 80)
-                self.assertEqual([re.sub(r"^Delete x\d \(Y/n\)\? ", "", line).encode() for line in
-                                  lines[3:3 + len(shown)]], shown)
-                self.assertEqual(lines[3 + len(shown):-2], ["", "done!"])
+                asked = [re.fullmatch(r"Delete (x\d) \(Y/n\)\? (.)", line) for line in lines[3:6]]
+                self.assertEqual(b"".join(m.group(2).encode() for m in asked), shown)
+                self.assertEqual(lines[6:-2], ["", "done!"])
                 self.assertRegex(lines[-2], "^" + CLOSING + "$")
                 self.assertEqual(lines[-1], "")
                 self.assertNotIn(b"\x1b", p.stdout)
                 self.assertNotIn(b"\r", p.stdout)
-                self.assertEqual(len(listing(work) - {"keep"}), stay)
+                self.assertEqual(listing(work), {"keep"} | {m.group(1) for m in asked if m.group(2) not in "yY"})
+
+    def test_input_that_never_ends_a_line(self):
+        # Each prompt reads at most 256 bytes of it, answers N, and the run ends deleting nothing.
+        with open("/dev/zero", "rb") as zeros:
+            p, work = self.run_without_terminal(zeros)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(echoes(p.stdout.replace(b"\n", b"\r\n")), [b"N", b"N", b"N"])
+        self.assertEqual(listing(work), {"keep", "x1", "x2", "x3"})
 
     def test_terminal_closed_at_the_prompt(self):
-        # With hang-ups ignored (as under nohup) the run goes on, answering N, and closes; else the
-        # hang-up ends it. Either way nothing more is deleted.
-        for preexec, status in [(ignore_hangup, 0), (None, -signal.SIGHUP)]:
+        # With hang-ups ignored (as under nohup) the run goes on, answering N, and closes with status 1:
+        # its output to the closed terminal was lost. Else the hang-up ends it. Either way nothing
+        # more is deleted.
+        for preexec, status in [(ignore_hangup, 1), (None, -signal.SIGHUP)]:
             with self.subTest(ignored=preexec is not None):
                 _, work = folder(self)
                 touch(work, "keep", "x1", "x2")
@@ -142,6 +173,53 @@ class EndOfInput(unittest.TestCase):
                 v.hang_up()
                 self.assertEqual(v.wait(), status)
                 self.assertEqual(listing(work), {"keep", "x1", "x2"})
+
+
+class ClockChanges(unittest.TestCase):
+    """The closing tells the time the run took, whatever the system's clock does meanwhile: here it is
+    faked (libfaketime, from a file read at every reading), while the clock that counts time as it
+    passes is left alone."""
+
+    def run_with_clock(self, start, then, wait):
+        """vorn /p at the faked time `start`; at the prompt, after `wait` seconds, the clock is set to
+        `then` (None: it goes on) and the prompt answered."""
+        library = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+        if not library:
+            self.skipTest("libfaketime is not installed (tools/install-deps.sh installs it)")
+        parent, work = folder(self)
+        touch(work, "keep", "x")
+        clock = os.path.join(parent, "clock")
+        with open(clock, "w") as f:
+            f.write("@%s\n" % start)
+        env = {"LD_PRELOAD": library[0], "FAKETIME_TIMESTAMP_FILE": clock, "FAKETIME_NO_CACHE": "1",
+               "DONT_FAKE_MONOTONIC": "1", "TZ": "UTC",
+               # A sanitizer build would refuse a library loaded before its own.
+               "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+        v = at_prompt(self, ["/p", "keep"], work, env=env)
+        time.sleep(wait)
+        if then:
+            with open(clock, "w") as f:
+                f.write("@%s\n" % then)
+        v.send(b"y")
+        status = v.wait()
+        self.assertEqual(listing(work), {"keep"})
+        return status, v.screen().lines()
+
+    def test_elapsed_time_across_midnight_and_clock_changes(self):
+        cases = [
+            ("2026-03-01 23:59:59", None, 1.5),  # the prompt is answered after midnight
+            ("2026-03-01 12:00:00", "2026-03-01 11:00:00", 0.2),  # the clock set back an hour
+            ("2026-03-01 12:00:00", "2026-03-01 13:00:00", 0.2),  # and on an hour
+            ("2026-03-01 23:59:30", "2026-03-02 00:00:10", 0.2),  # on, past midnight
+        ]
+        for start, then, wait in cases:
+            with self.subTest(start=start, then=then):
+                status, lines = self.run_with_clock(start, then, wait)
+                self.assertEqual(status, 0)
+                self.assertEqual(lines[-2], "done!")
+                elapsed = float(re.fullmatch(r"Time elapsed: (\d+\.\d\d) seconds", lines[-1]).group(1))
+                self.assertGreaterEqual(elapsed, wait)
+                self.assertLess(elapsed, wait + vornpty.GUARD)  # the run's own time, not the clock's jump
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 """Start-up of the real vorn in a pseudo-terminal: banner, separator, usage screen and the warnings that end a run."""
 import os
+import re
 import subprocess
 import unittest
 
 import vornpty
-from vornpty import (BANNER, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, REFUSED, USAGE, WHITE, Vorn, echoes, folder,
+from test_faults import as_nobody, may_become_nobody, others_may_run
+from vornpty import (BANNER, CLOSING, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, RED, REFUSED, USAGE, WHITE, Vorn,
+                     echoes, folder,
                      listing, run, strip_colours, touch)
 
 
@@ -176,6 +179,90 @@ class EarlyEndings(unittest.TestCase):
                 screen = self.check([param], ["Warning: " + shown])
                 if pieces:
                     self.assertEqual(screen.runs(4), pieces)
+
+
+class ErrorStream(unittest.TestCase):
+    """Warnings and error messages go to standard error; the banner, reports, prompts and the closing to
+    standard output. Where both are one terminal, EarlyEndings sees them in the order written."""
+
+    START = "\n%s\n%s\n" % (BANNER, "-" * 80)  # plain standard output before a warning
+
+    def unreadable(self, work):
+        """The folder as one whose entries its user may not read; None where no such user can be had."""
+        if os.geteuid() != 0 or not may_become_nobody() or not others_may_run(vornpty.VORN):
+            return None
+        os.chmod(work, 0o311)
+        self.addCleanup(os.chmod, work, 0o755)
+        return as_nobody
+
+    def run_apart(self, args, setup=None, keys=None):
+        """vorn with no terminal, keys from standard input, standard output and error each a pipe."""
+        _, work = folder(self)
+        touch(work, "keep", "a.txt", "b.doc", ".bashrc")
+        preexec = setup(work) if setup else None
+        if setup and preexec is None:
+            self.skipTest("no unprivileged user to run vorn as")
+        keys = {"stdin": subprocess.DEVNULL} if keys is None else {"input": keys}
+        return subprocess.run([vornpty.VORN] + args, cwd=work, capture_output=True, start_new_session=True,
+                              timeout=vornpty.GUARD, preexec_fn=preexec, **keys), work
+
+    def test_each_warning_kind_on_standard_error(self):
+        cases = [
+            (["/x"], None, "Warning: /x is not a valid parameter!"),
+            (["nosuch"], None, "Warning: nosuch does not exist!"),
+            (["*rc"], None, "Warning: \\*rc would keep nothing!"),
+            (["../keep"], None, "Warning: \\.\\./keep is not in the current directory!"),
+            (["k" * 300], None, "Warning: %s\\.\\.\\. is too long!" % ("k" * 200)),
+            (["/p", "/v"], None, "You must specify .*!"),
+            (["keep"], self.unreadable, "Warning: the current directory cannot be read!"),
+        ]
+        for args, setup, warning in cases:
+            with self.subTest(args=[a[:10] for a in args]):
+                p, work = self.run_apart(args, setup)
+                self.assertRegex(p.stdout.decode(), "^" + self.START + "$")
+                self.assertRegex(p.stderr.decode(), "^" + warning + "\n$")
+                self.assertEqual(listing(work), {"keep", "a.txt", "b.doc", ".bashrc"})
+
+    def test_nothing_on_standard_error_when_nothing_is_wrong(self):
+        for args, keys, closes in [(["/v", "keep"], None, True), (["/l", "keep"], None, True),
+                                   (["/p", "keep"], b"y\nn\ny\n", True), (["/?"], None, False)]:
+            with self.subTest(args=args):
+                p, _ = self.run_apart(args, keys=keys)
+                self.assertEqual(p.stderr, b"")
+                self.assertRegex(p.stdout.decode(), "(?s)^" + self.START + (".*" + CLOSING + "\n$" if closes else ""))
+
+    def test_both_streams_one_terminal(self):
+        # Standard output is sent before the warning, as the screen shows them.
+        _, work = folder(self)
+        v = run(self, ["/x"], work)
+        lines = v.screen().lines()
+        self.assertRegex(lines[1], "^" + BANNER + "$")
+        self.assertEqual(lines[2:], ["-" * 80, "", "Warning: /x is not a valid parameter!"])
+
+    def test_one_stream_a_terminal_the_other_a_file(self):
+        # Each is written as what it is: colour and CR LF line ends on the terminal, plain text in the file.
+        warning = b"Warning: /x is not a valid parameter!"
+        for terminal in ["stdout", "stderr"]:
+            with self.subTest(terminal=terminal):
+                parent, work = folder(self)
+                with open(os.path.join(parent, "file"), "w+b") as file:
+                    v = Vorn(["/x"], work, **{"stderr" if terminal == "stdout" else "stdout": file})
+                    self.addCleanup(v.close)
+                    v.wait()
+                    file.seek(0)
+                    written = file.read()
+                self.assertNotIn(b"\x1b", written)
+                self.assertNotIn(b"\r", written)
+                lines = v.screen().lines()
+                if terminal == "stdout":
+                    self.assertEqual(written, warning + b"\n")
+                    self.assertEqual(len(lines), 3)
+                    self.assertRegex(lines[1], "^" + BANNER + "$")
+                else:
+                    self.assertRegex(written.decode(), "^" + self.START + "$")
+                    self.assertEqual(strip_colours(v.out), warning + b"\r\n")
+                    self.assertEqual(v.screen().runs(0), [("Warning: ", WHITE), (warning[9:].decode(), GREY)])
+                self.assertTrue(v.out.endswith(b"\x1b[0m"), v.out[-20:])  # the terminal's own colours again
 
 
 if __name__ == "__main__":

@@ -218,7 +218,7 @@ class Sweep(unittest.TestCase):
                 listed = redirected(self, ["/l", "keep"], work)
                 self.assertEqual(sorted(listed), ["file: %s - would be deleted." % gone,
                                                   "file: %s - would stay: read-only." % stays])
-                asked = redirected(self, ["/p", "/v", "keep"], work, b"yy", SOME_STAYED)
+                asked = redirected(self, ["/p", "/v", "keep"], work, b"y\ny\n", SOME_STAYED)
                 self.assertEqual(sorted(asked), sorted(["Delete %s (Y/n)? y" % gone, "file: %s - deleted." % gone,
                                                         "Delete %s (Y/n)? y" % stays,
                                                         "file: %s - not deleted: read-only." % stays]))

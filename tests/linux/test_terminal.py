@@ -45,7 +45,7 @@ class Modes(unittest.TestCase):
         # typed as keys. Each ends the run by its default action, after the first entry was deleted.
         keys = {signal.SIGINT: b"\x03", signal.SIGQUIT: b"\x1c"}
         ending = [signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP, signal.SIGSEGV, signal.SIGABRT,
-                  signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGUSR1,
+                  signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGXCPU, signal.SIGUSR1,
                   signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGSYS, signal.SIGTRAP,
                   signal.SIGIO, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX]
         master, slave = pty.openpty()
@@ -71,8 +71,9 @@ class Modes(unittest.TestCase):
                 self.assertEqual(len(listing(work)), 2)
 
     def test_signals_that_leave_the_run_going(self):
-        # PIPE is ignored: output that nobody reads must not end a run half done.
-        for sig in [signal.SIGPIPE, signal.SIGWINCH]:
+        # PIPE and XFSZ are ignored: output that nobody reads, or that a file cannot take, must not
+        # end a run half done.
+        for sig in [signal.SIGPIPE, signal.SIGXFSZ, signal.SIGWINCH]:
             with self.subTest(signal.Signals(sig).name):
                 _, work = folder(self)
                 touch(work, "keep", "x")

@@ -213,8 +213,8 @@ class Screen:
 class Vorn:
     """One run of vorn with a pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, args, cwd, rows=25, cols=80, answer_query=True, stdin=None, stdout=None, preexec=None,
-                 shell=False, env=None, typed=b"", under=()):
+    def __init__(self, args, cwd, rows=25, cols=80, answer_query=True, stdin=None, stdout=None, stderr=None,
+                 preexec=None, shell=False, env=None, typed=b"", under=()):
         assert cwd in _made, "vorn runs only in folders the tests made"
         self.rows, self.cols = rows, cols
         self.answer_query = answer_query
@@ -235,7 +235,8 @@ class Vorn:
         if shell:  # vorn as the foreground job of a shell with job control
             command = [sys.executable, os.path.join(os.path.dirname(__file__), "jobshell.py")] + command
         self.proc = subprocess.Popen(command, cwd=cwd, stdin=self.slave if stdin is None else stdin,
-                                     stdout=self.slave if stdout is None else stdout, stderr=self.slave,
+                                     stdout=self.slave if stdout is None else stdout,
+                                     stderr=self.slave if stderr is None else stderr,
                                      start_new_session=True, preexec_fn=child,
                                      env=None if env is None else dict(os.environ, **env))
         self.out = b""

@@ -139,6 +139,7 @@ TEST_F(SweepTest, PromptEchoDeletionThenReport)
               "Delete LOCKED.DAT (Y/n)? <key N>N\r\n" +
                   kClosing);
     EXPECT_TRUE(H.keys.empty());
+    EXPECT_EQ(H.warnings, "");   // prompts, reports and the closing are no warnings
 }
 
 TEST_F(SweepTest, SearchThatFindsNothingGoesStraightToTheClosing)
@@ -159,6 +160,7 @@ TEST_F(SweepTest, UnreadableDirectoryEndsTheRunWithAWarning)
     EXPECT_EQ(Run({"/v", "a.txt"}), 0);
     EXPECT_EQ(SweepCalls(), (Names{"FindFirst C:\\WORK\\*.* 3E: fails", "FindClose", "FinishDisposing"}));
     EXPECT_EQ(Output(), "Warning: the current directory cannot be read!\r\n");
+    EXPECT_EQ(H.warnings, Output());
     EXPECT_TRUE(Shows(4, 1, "Warning: ", 0x0F));
 }
 

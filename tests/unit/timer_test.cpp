@@ -67,6 +67,7 @@ TEST_F(TimerTest, ChangeOfDayEndsTheClosingWithStatus2)
     H.clock = {At(23, 59, 58, 0), At(0, 0, 1, 0)};
     EXPECT_EQ(Run({"a.txt"}), 2);
     EXPECT_EQ(Output(), "<erase B.TXT>\r\n Error: Timer can not handle change of day\r\n");
+    EXPECT_EQ(H.warnings, " Error: Timer can not handle change of day\r\n");
     // Written plainly, in the dark grey that the separator left.
     EXPECT_TRUE(Shows(5, 1, " Error: Timer can not handle change of day", 0x08));
     ExpectCursor(6, 1);
@@ -80,6 +81,7 @@ TEST_F(TimerTest, StopTwiceIsError1)
     EXPECT_EQ(fake::Capture(StopTimer), fake::kReturned);   // accepted from the start state
     EXPECT_EQ(fake::Capture(StopTimer), 1);
     EXPECT_EQ(H.transcript, " Error: Must Use StartTimer before StopTimer\r\n");
+    EXPECT_EQ(H.warnings, H.transcript);
     EXPECT_TRUE(Shows(0, 1, " Error: Must Use StartTimer before StopTimer", 0x4E));
     ExpectCursor(1, 1);
     EXPECT_EQ(H.clockAt.size(), 1u) << "the failing stop takes no reading";

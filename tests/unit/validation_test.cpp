@@ -36,6 +36,8 @@ protected:
     {
         EXPECT_EQ(Run(args), 0);
         EXPECT_EQ(Output(), output);
+        // Every ending but the usage screen is a warning, which the host may write apart.
+        EXPECT_EQ(H.warnings, output == kUsage ? "" : output);
         EXPECT_EQ(fake::Remaining("C:\\WORK"), (std::vector<std::string>{"A.TXT", "B.TXT", "SUB"}));
         EXPECT_EQ(H.clockAt.size(), 1u);
         EXPECT_TRUE(H.cursorAtKey.empty());

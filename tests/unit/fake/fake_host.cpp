@@ -283,6 +283,9 @@ static void LineFeed()
 void WriteChar(unsigned char ch)
 {
     H.transcript += static_cast<char>(ch);
+    if (H.inWarning)
+        H.warnings += static_cast<char>(ch);
+    H.inWarning = H.inWarning && ch != '\n';
     H.unflushed = true;
     switch (ch) {
     case '\r':
@@ -310,6 +313,11 @@ void WriteChar(unsigned char ch)
 void FlushScreen()
 {
     H.unflushed = false;
+}
+
+void StartWarning()
+{
+    H.inWarning = true;
 }
 
 // Each scripted key is one answer of ReadKey: a key without a character is scripted as its two.

@@ -55,6 +55,9 @@ struct Host {
     // Every character written, with "<key K>" for each key read and "<erase NAME>" (or
     // "<erase NAME refused>", "<erase NAME gone>") for each deletion, queued ones when they are done.
     std::string transcript;
+    // What was written as warnings: from each StartWarning to its line end.
+    std::string warnings;
+    bool inWarning = false;
     // ReadClock, GetCurDir, the search and disposal calls and each deletion, in order.
     std::vector<std::string> calls;
     int openSearches = 0;
