@@ -55,6 +55,11 @@ DosName ToDos(const Text& name)
     return dos;
 }
 
+// The entry the last search step found, while its search is open. A disposal nobody waits for
+// comes right after it, on a DOS that runs nothing else meanwhile, so the attributes the search
+// read are still the file's.
+const DirEntry* lastFound;
+
 // DOS writes each found entry into the search record that INT 21h 1Ah named last, so a search
 // names its own record before each step: another search may have run in between.
 unsigned int SearchStep(Registers& r, DirEntry* entry)
@@ -74,6 +79,7 @@ unsigned int SearchStep(Registers& r, DirEntry* entry)
     if (name.len > 1 && name.ch[0] != '.' && name.ch[name.len - 1] == '.')
         --name.len;
     entry->attr = entry->search.attr;
+    lastFound = entry;
     return 0;
 }
 }  // namespace
@@ -119,20 +125,28 @@ unsigned int FindNext(DirEntry* entry)
 }
 
 // DOS holds nothing open for a search.
-void FindClose(DirEntry*)
+void FindClose(DirEntry* entry)
 {
+    if (entry == lastFound)
+        lastFound = nullptr;
 }
 
 // Deletion on the one thread DOS runs: a disposal nobody waits for is done at once too. The
-// attributes are read first: DOSBox, for one, deletes a read-only file that DOS refuses. They
+// attributes are judged first: DOSBox, for one, deletes a read-only file that DOS refuses. They
 // are all a judgement reads; a deletion says no more than whether the file stayed.
 Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
 {
     DosName dos = ToDos(name);
     Registers r{};
-    r.ax = 0x4300;
-    r.dx = Offset(dos.text);
-    if (Interrupt<0x21>(r) || (r.cx & kDirectory))
+    if (wait == kMayQueue && lastFound != nullptr && SameText(lastFound->name, name)) {
+        r.cx = lastFound->attr;
+    } else {
+        r.ax = 0x4300;
+        r.dx = Offset(dos.text);
+        if (Interrupt<0x21>(r))
+            return kStayed;
+    }
+    if (r.cx & kDirectory)
         return kStayed;
     if (r.cx & kReadOnly)
         return wait == kJudge ? kStayedReadOnly : kStayed;
