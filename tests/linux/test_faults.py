@@ -434,9 +434,8 @@ class LittleMemory(unittest.TestCase):
     """The keep index takes memory for the parameters given, and says so when there is not enough."""
 
     def setUp(self):
-        with open(vornpty.VORN, "rb") as program:
-            if b"AddressSanitizer" in program.read():
-                self.skipTest("AddressSanitizer reserves more address space than any such limit leaves")
+        if vornpty.sanitized():
+            self.skipTest("AddressSanitizer reserves more address space than any such limit leaves")
 
     def test_a_small_run_under_40_mb(self):
         _, work = folder(self)

@@ -186,15 +186,15 @@ class ClockChanges(unittest.TestCase):
         library = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
         if not library:
             self.skipTest("libfaketime is not installed (tools/install-deps.sh installs it)")
+        if vornpty.sanitized():
+            self.skipTest("libfaketime's clock calls recurse into AddressSanitizer's start-up")
         parent, work = folder(self)
         touch(work, "keep", "x")
         clock = os.path.join(parent, "clock")
         with open(clock, "w") as f:
             f.write("@%s\n" % start)
         env = {"LD_PRELOAD": library[0], "FAKETIME_TIMESTAMP_FILE": clock, "FAKETIME_NO_CACHE": "1",
-               "DONT_FAKE_MONOTONIC": "1", "TZ": "UTC",
-               # A sanitizer build would refuse a library loaded before its own.
-               "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
+               "DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
         v = at_prompt(self, ["/p", "keep"], work, env=env)
         time.sleep(wait)
         if then:

@@ -17,6 +17,13 @@ import unittest
 
 VORN = None  # the program under test: the first argument of the test script
 
+
+def sanitized():
+    """Whether the program under test is built with AddressSanitizer, whose run-time takes the
+    address space and the first calls of a program for itself."""
+    with open(VORN, "rb") as program:
+        return b"AddressSanitizer" in program.read()
+
 PROMPT = b"(Y/n)? "
 # How the screen shows the PC colours vorn writes in: the SGR foreground, after "1;" when bold.
 # Light grey (7), the normal text, and white (15), the highlight, are the terminal's own foreground.
