@@ -13,8 +13,13 @@ from vornpty import folder, listing, touch
 class Tmux:
     """One tmux server of the test's own (its own socket), running vorn in a window of 80x25."""
 
+    # Each server gets a socket never used before: one that a killed server is still leaving
+    # refuses a new session.
+    servers = 0
+
     def __init__(self, test, work, args):
-        self.socket = "vorn-test-%d" % os.getpid()
+        Tmux.servers += 1
+        self.socket = "vorn-test-%d-%d" % (os.getpid(), Tmux.servers)
         self.status = os.path.join(os.path.dirname(work), "status")
         command = "cd %s && %s %s; echo $? > %s; sleep 60" % (
             shlex.quote(work), shlex.quote(vornpty.VORN), " ".join(map(shlex.quote, args)), shlex.quote(self.status))
