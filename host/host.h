@@ -4,12 +4,15 @@
 
 // The variant's own types and constants: ClockField, ElapsedField (signed), HostSearch,
 // kSearchMask, kPathSeparator, kHasDrives, kSelfNames and kSelfNameCount; kLongOptions (whether
-// a parameter that starts with '-' is an option: letters after '-', names such as "--help", and
-// "--" that ends the options); kProgramName, as the usage screen names the program,
+// "--help" and "--version" are options), kDashOptions (whether every parameter that starts with
+// '-' is an option: letters after '-', the other names such as "--verbose", and "--" that ends
+// the options; only with kLongOptions); kProgramName, as the usage screen names the program,
 // kUsageSummary (whether the usage screen says in a line what the program does), kExitStatuses
-// (the exit status of each RunStatus) and kShellPatterns (whether the system's shells expand
-// wildcards, so that the keep test takes their rules too). The build puts the folder of its
-// variant on the include path.
+// (the exit status of each RunStatus), kShellPatterns (whether the keep test takes the system's
+// wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
+// are the rules of the system's file search, by which a leading '.' is a character like any
+// other, rather than a shell's, by which only a leading '.' matches it). The build puts the folder
+// of its variant on the include path.
 #include "host_config.h"
 
 // How a run ended, as the host's exit status tells it: the run did all it was asked; the sweep

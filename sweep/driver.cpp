@@ -10,26 +10,32 @@
 
 DriverState Driver;
 
-// A text only hosts with kLongOptions have; the others hold none of it.
+// A text only hosts with kLongOptions have, and one only hosts with kDashOptions have; the others
+// hold none of it.
 static constexpr const char* LongOnly(const char* text)
 {
     return kLongOptions ? text : nullptr;
 }
 
+static constexpr const char* DashOnly(const char* text)
+{
+    return kDashOptions ? text : nullptr;
+}
+
 // In the order of the usage screen.
 const Option kOptions[] = {
     {'p', 'i', true, kPasses, &Driver.PromptMode,
-     "  /P  Prompt for confirmation on delete of each file.", {LongOnly("--interactive")}},
+     "  /P  Prompt for confirmation on delete of each file.", {DashOnly("--interactive")}},
     {'v', 'v', true, kPasses, &Driver.VerboseMode,
-     "  /V  Verbose mode. Tell what is happening.", {LongOnly("--verbose")}},
+     "  /V  Verbose mode. Tell what is happening.", {DashOnly("--verbose")}},
     {'l', 'n', true, kPasses, &Driver.ListMode,
-     "  /L  List the files that would be deleted; delete nothing.", {LongOnly("--dry-run")}},
+     "  /L  List the files that would be deleted; delete nothing.", {DashOnly("--dry-run")}},
     {'?', 'h', true, kUsage, nullptr,
      "  /?  This screen.", {LongOnly("--help")}},
     {0, 0, kLongOptions, kVersion, nullptr,
      LongOnly("      Show the version and nothing else."), {LongOnly("--version")}},
-    {0, 0, kLongOptions, kEndOptions, nullptr,
-     LongOnly("      Every later parameter is a file to keep."), {LongOnly("--")}},
+    {0, 0, kDashOptions, kEndOptions, nullptr,
+     DashOnly("      Every later parameter is a file to keep."), {DashOnly("--")}},
 };
 const unsigned int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -50,24 +56,35 @@ static void ShowBanner()
 }
 
 // Where the usage screen shows the options' other names, on hosts with kLongOptions: in a column
-// of their own past the longest usage line, from column 61 (counted from 0).
+// of their own past the longest usage line, from column 61 (counted from 0). A line with none
+// ends at its usage text.
 constexpr unsigned int kOtherNamesColumn = 61;
+
+// Before each of an option's other names: the way to the column for the first, a separator for
+// each one after it.
+static void StartOtherName(const Option& option, bool* first)
+{
+    if (*first) {
+        for (unsigned int column = MakeText(option.usage).len; column < kOtherNamesColumn; ++column)
+            WriteChar(' ');
+    } else {
+        PipeWrite(", ");
+    }
+    *first = false;
+}
 
 static void ShowOtherNames(const Option& option)
 {
-    for (unsigned int column = MakeText(option.usage).len; column < kOtherNamesColumn; ++column)
-        WriteChar(' ');
-    const char* separator = "";
-    if (option.dashLetter != 0) {
+    bool first = true;
+    if (kDashOptions && option.dashLetter != 0) {
+        StartOtherName(option, &first);
         WriteChar('-');
         WriteChar(option.dashLetter);
-        separator = ", ";
     }
     for (const char* name : option.names) {
         if (name != nullptr) {
-            PipeWrite(separator);
+            StartOtherName(option, &first);
             PipeWrite(name);
-            separator = ", ";
         }
     }
 }
@@ -168,21 +185,33 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
     EndIfUnreadable(status);
 }
 
+// The option of this build that one of its names names, as typed; nullptr when none does.
+static const Option* FindOptionName(const Text& typed)
+{
+    for (const Option& option : kOptions)
+        for (const char* name : option.names)
+            if (kLongOptions && option.inBuild && name != nullptr && SameText(typed, name))
+                return &option;
+    return nullptr;
+}
+
+// Whether parameter i, whose text is param, is taken as an option: it starts with '/' or, on
+// hosts with kDashOptions, with '-', and does not follow the "--" that ends the options; or, on
+// hosts with kLongOptions alone, it is one of the names ("--help") as typed, and any other
+// parameter that starts with '-' is a keep pattern.
+static bool IsOptionParam(unsigned int i, const Text& param)
+{
+    unsigned char first = CharAt(param, 1);
+    if (kDashOptions)
+        return (Driver.OptionsEnd == 0 || i <= Driver.OptionsEnd) && (first == '/' || first == '-');
+    return first == '/' || (kLongOptions && first == '-' && FindOptionName(param) != nullptr);
+}
+
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
 // cannot leave everything to go. The first few exact names are looked up one by one; what is
 // left is decided in one pass over the directory, which costs less than a look-up for each of
 // many names and never more than the sweep's own reading.
 constexpr unsigned int kDirectLookUps = 64;
-
-// Whether parameter i, whose text is param, is taken as an option: it starts as options do ('/',
-// or '-' on hosts with kLongOptions) and does not follow the "--" that ends them.
-static bool IsOptionParam(unsigned int i, const Text& param)
-{
-    unsigned char first = CharAt(param, 1);
-    if (!kLongOptions)
-        return first == '/';
-    return (Driver.OptionsEnd == 0 || i <= Driver.OptionsEnd) && (first == '/' || first == '-');
-}
 
 static void FindSparedEntries(unsigned int lastParam)
 {
@@ -210,17 +239,11 @@ static bool InRunDirectory(Text pattern)
 // or one of its names as typed; nullptr when it names none.
 static const Option* FindOption(const Text& typed)
 {
-    for (const Option& option : kOptions) {
-        if (!option.inBuild)
-            continue;
-        if (option.letter != 0 && Driver.CurParam.len == 2 && Driver.CurParam.ch[0] == '/' &&
-            Driver.CurParam.ch[1] == option.letter)
+    for (const Option& option : kOptions)
+        if (option.inBuild && option.letter != 0 && Driver.CurParam.len == 2 &&
+            Driver.CurParam.ch[0] == '/' && Driver.CurParam.ch[1] == option.letter)
             return &option;
-        for (const char* name : option.names)
-            if (kLongOptions && name != nullptr && SameText(typed, name))
-                return &option;
-    }
-    return nullptr;
+    return FindOptionName(typed);
 }
 
 static const Option* FindDashLetter(unsigned char letter)
@@ -235,19 +258,19 @@ static Ending TakeOption(const Option& option)
 {
     if (option.mode != nullptr)
         *option.mode = true;
-    if (!kLongOptions || option.ending != kEndOptions)   // "--" is an option only there
+    if (!kDashOptions || option.ending != kEndOptions)   // "--" is an option only there
         return option.ending;
     Driver.OptionsEnd = Driver.ParamIndex;
     return kPasses;
 }
 
 // A parameter taken as an option: '/' and a letter, one of the names, or on hosts with
-// kLongOptions '-' and one or more letters ("-iv"), each an option.
+// kDashOptions '-' and one or more letters ("-iv"), each an option.
 static Ending TakeOptionParam(const Text& typed)
 {
     if (const Option* option = FindOption(typed))
         return TakeOption(*option);
-    if (!kLongOptions || typed.ch[0] != '-' || typed.len < 2)
+    if (!kDashOptions || typed.ch[0] != '-' || typed.len < 2)
         return kInvalid;
     Ending ending = kPasses;
     for (unsigned int i = 1; i < typed.len && ending == kPasses; ++i) {
@@ -291,7 +314,7 @@ static Ending TakeParam()
         Warning(" is too long!");
     case kInvalid:
         // Letters after '-' count as typed, so the warning shows them so.
-        if (kLongOptions && CharAt(Driver.CurParam, 1) == '-')
+        if (kDashOptions && CharAt(Driver.CurParam, 1) == '-')
             Driver.CurParam = ArgText(Driver.ParamIndex);
         Warning(" is not a valid parameter!");
     default:

@@ -30,12 +30,12 @@ enum Ending : unsigned char {
 // One row of the options: adding an option is a row here and its behaviour where the mode is read.
 struct Option {
     unsigned char letter;    // after '/', lower case, taken in either case; 0: none
-    unsigned char dashLetter;   // after '-' where the host has kLongOptions, as typed; 0: none
+    unsigned char dashLetter;   // after '-' where the host has kDashOptions, as typed; 0: none
     bool inBuild;            // whether this build has it: true, or a constant of host_config.h
     Ending ending;           // kPasses for an option that sets a mode
     bool* mode;              // the mode it sets, or nullptr
     const char* usage;       // its line of the usage screen, or nullptr
-    const char* names[2];    // whole parameters, as typed, where the host has them (kLongOptions)
+    const char* names[2];    // whole parameters, as typed, where the host has them (kLongOptions, kDashOptions)
 };
 extern const Option kOptions[];
 extern const unsigned int kOptionCount;

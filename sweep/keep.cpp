@@ -16,7 +16,7 @@ static unsigned int TrimmedLength(const Text& pattern)
 bool HasWildcards(const Text& t)
 {
     for (unsigned int i = 0; i < t.len; ++i)
-        if (t.ch[i] == '*' || t.ch[i] == '?')
+        if (IsWildcard(t.ch[i]))
             return true;
     return false;
 }
@@ -97,9 +97,53 @@ bool ShellMatch(const Text& pattern, const Text& name)
     return GlobMatch(pattern, name);
 }
 
+// Whether the pattern's character at p may match nothing where the name is at n: '*' always, '?'
+// at a '.' or the name's end, a '.' before a wildcard at the name's end.
+static bool SearchSkips(const Text& pattern, unsigned int p, const Text& name, unsigned int n)
+{
+    unsigned char c = pattern.ch[p];
+    bool atEnd = n == name.len;
+    if (c == '?')
+        return atEnd || name.ch[n] == '.';
+    if (c == '.')
+        return atEnd && p + 1 < pattern.len && IsWildcard(pattern.ch[p + 1]);
+    return c == '*';
+}
+
+// reached[p]: the pattern up to p matches the name up to n. Each character of the name moves the
+// set on, so the cost is the pattern's length times the name's, and no choice is tried twice.
+bool SearchMatch(const Text& pattern, const Text& name)
+{
+    if (name.len == 0)
+        return false;
+    bool reached[256];
+    reached[0] = true;
+    for (unsigned int p = 1; p <= pattern.len; ++p)
+        reached[p] = false;
+    for (unsigned int n = 0;; ++n) {
+        for (unsigned int p = 0; p < pattern.len; ++p)
+            if (reached[p] && SearchSkips(pattern, p, name, n))
+                reached[p + 1] = true;
+        if (n == name.len)
+            return reached[pattern.len];
+        // From the end back, so that each position moves on from where the set stood before.
+        reached[pattern.len] = false;
+        for (unsigned int p = pattern.len; p-- > 0;) {
+            unsigned char c = pattern.ch[p];
+            if (reached[p] && (c == '?' || c == name.ch[n]))
+                reached[p + 1] = true;
+            reached[p] = reached[p] && c == '*';
+        }
+    }
+}
+
 bool WildcardSpares(const Text& pattern, const Text& name)
 {
-    return WildMatch(pattern, name) || (kShellPatterns && ShellMatch(pattern, name));
+    if (WildMatch(pattern, name))
+        return true;
+    if (!kShellPatterns)
+        return false;
+    return kSearchWildcards ? SearchMatch(pattern, name) : ShellMatch(pattern, name);
 }
 
 unsigned int DirPartLength(const Text& pattern)

@@ -2,6 +2,11 @@
 #pragma once
 #include "text/text.h"
 
+inline bool IsWildcard(unsigned char c)
+{
+    return c == '*' || c == '?';
+}
+
 bool HasWildcards(const Text& t);
 // The program's own rules: '*' ends a pattern or skips to the name's first '.'.
 bool WildMatch(const Text& pattern, const Text& name);
@@ -11,9 +16,15 @@ bool GlobMatch(const Text& pattern, const Text& name);
 // GlobMatch as the shell applies it to a file name: a name that begins with '.' is matched only by
 // a pattern that begins with '.'.
 bool ShellMatch(const Text& pattern, const Text& name);
+// The wildcards of a system's file search, a superset of what they match on Windows: '*' any run
+// of characters, '.' included, and '?' any one; besides, '?' matches nothing at a '.' or the end
+// of the name ("file?.txt" matches "file.txt"), and a '.' followed by a wildcard matches nothing at
+// the end ("readme.*" matches "readme"). A leading '.' is a character like any other.
+bool SearchMatch(const Text& pattern, const Text& name);
 // The wildcard clause of the keep test, on lower-cased texts: the program's own rules, or, on a
-// host whose shell expands patterns (kShellPatterns), the shell's too, so that a quoted pattern
-// keeps at least what the shell would have given.
+// host whose users know the system's wildcards (kShellPatterns), those too, so that a quoted
+// pattern keeps at least what the system would have given: the shell's, or the file search's
+// (kSearchWildcards).
 bool WildcardSpares(const Text& pattern, const Text& name);
 
 // A keep pattern's drive and directory part is its start up to its last separator, the host's

@@ -19,10 +19,12 @@ struct Slot {
 };
 
 // Wildcard patterns, chained by the literal text that every name they keep must hold at one
-// place, by the program's rules and the shell's alike. A pattern that begins with text before
-// its first wildcard keeps only names that begin with it (kAtStart). One that begins with a
-// wildcard keeps only names that end in its text after its last wildcard (kAtEnd), less a '.'
-// right after a '*', which the program's own rules pass over with the '*': "*.txt" keeps "txt".
+// place, by the program's rules and the system's alike. A pattern that begins with text before
+// its first wildcard keeps only names that begin with it (kAtStart), less a '.' right before the
+// wildcard under the file search's rules, which let it match nothing. One that begins with a
+// wildcard (or with only that '.') keeps only names that end in its text after its last wildcard
+// (kAtEnd), less a '.' right after a '*', which the program's own rules pass over with the '*':
+// "*.txt" keeps "txt".
 // A pattern with neither ("*", "*.*", "*a*") is chained at kAtStart by the empty text, which
 // every name is tried for. A name is looked up once for each length of such texts that the
 // patterns have, so that trying the patterns costs what the name's own keys find and not the
@@ -102,17 +104,16 @@ bool HasKeyLength(unsigned char place, unsigned int length)
     return (keyLengths[place][length / 8] >> (length % 8) & 1) != 0;
 }
 
-bool IsWildcard(unsigned char c)
-{
-    return c == '*' || c == '?';
-}
-
 void ChainWildcard(const Text& lowerKeep, unsigned int slot)
 {
     unsigned char place = kAtStart;
     unsigned int length = 0;
     while (!IsWildcard(lowerKeep.ch[length]))
         ++length;
+    // The file search's '.' before a wildcard may match nothing at the end of a name: "readme.*"
+    // keeps "readme".
+    if (kShellPatterns && kSearchWildcards && length > 0 && lowerKeep.ch[length - 1] == '.')
+        --length;
     if (length == 0) {
         unsigned int last = lowerKeep.len;   // just after the last wildcard
         while (!IsWildcard(lowerKeep.ch[last - 1]))

@@ -15,11 +15,13 @@ constexpr unsigned char kSearchMask = 0x37;   // no volume labels: OS/2 searches
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
+constexpr bool kDashOptions = false;
 constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 // Every ending gives 0; only the timer's errors have statuses of their own.
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 // The command interpreter passes patterns on as typed: only the program's own rules keep.
 constexpr bool kShellPatterns = false;
+constexpr bool kSearchWildcards = false;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -18,11 +18,13 @@ constexpr unsigned char kSearchMask = 0x37;
 constexpr unsigned char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
 constexpr bool kLongOptions = true;
+constexpr bool kDashOptions = true;
 constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;
 // 0: all done; 1: some file stayed; 2: refused before anything was touched.
 constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 // The shells expand patterns, so the keep test takes the shell's rules as well as its own.
 constexpr bool kShellPatterns = true;
+constexpr bool kSearchWildcards = false;
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -14,9 +14,16 @@ struct HostSearch {
 constexpr unsigned char kSearchMask = 0x37;   // no volume labels: a directory search has none
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
+// Options are the '/' ones, as the system's own programs have them, and --help and --version: any
+// other parameter that starts with '-' is a keep pattern, so that a file such as -notes.txt can be
+// kept.
 constexpr bool kLongOptions = true;
-// The shells pass patterns on as typed, and the system's own wildcards keep as the shell's do.
+constexpr bool kDashOptions = false;
+// The shells pass patterns on as typed and programs match them by the file search, whose
+// wildcards the keep test takes too: "*.jpg" keeps "a.b.jpg" and "*" keeps ".hidden", as "dir"
+// lists them.
 constexpr bool kShellPatterns = true;
+constexpr bool kSearchWildcards = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

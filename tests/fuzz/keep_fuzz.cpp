@@ -1,6 +1,6 @@
 // Fuzz target: the keep matchers, the wildcard test, the split of a keep pattern into its directory
 // part and bare name, and the keep index, which is the keep test, each against the rules of rules.h;
-// the index both by the program's own rules alone and with the shell's.
+// the index by the program's own rules alone, with the shell's and with the file search's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,9 @@ void CheckPair(const std::string& pattern, const std::string& name)
     bool shell = ShellMatch(p, n);
     if (shell != RuleShellMatch(pattern, name))
         Differs("ShellMatch", pattern, name, shell);
+    bool search = SearchMatch(p, n);
+    if (search != RuleSearchMatch(pattern, name))
+        Differs("SearchMatch", pattern, name, search);
 }
 
 void CheckPattern(const std::string& pattern)
@@ -55,9 +58,9 @@ void CheckPattern(const std::string& pattern)
 
 // The index against the same keep test applied to every bare name it holds. Names are fed in
 // turn; every pattern that spares one must then say so, and no other.
-void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std::string>& names, bool shell)
+void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std::string>& names, fake::Rules rules)
 {
-    kShellPatterns = shell;
+    fake::UseRules(rules);
     fake::H.args = patterns;
     if (!StartKeepIndex(static_cast<unsigned int>(patterns.size())))
         Differs("StartKeepIndex found no storage", "", "", static_cast<int>(patterns.size()));
@@ -78,7 +81,7 @@ void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std:
         std::string lowerName = RuleLower(name);
         bool any = false;
         for (size_t h = 0; h < held.size(); ++h)
-            if (RuleSpares(held[h], lowerName, shell))
+            if (RuleSpares(held[h], lowerName, rules))
                 any = spared[h] = true;
         bool got = IndexSpares(fake::ToText(lowerName));
         if (got != any)
@@ -125,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const std::string& name : names)
             CheckPair(pattern, name);
     }
-    CheckIndex(patterns, names, false);
-    CheckIndex(patterns, names, true);
+    for (fake::Rules rules : {fake::kOwnRules, fake::kShellRules, fake::kSearchRules})
+        CheckIndex(patterns, names, rules);
     return 0;
 }

@@ -1,10 +1,11 @@
 // The keep rules written out afresh for the fuzz targets, from their description and not from
-// the code: the matcher one level at a time on copies, the shell's rules as a table of which
-// rests match, the keep test, the split of a pattern.
+// the code: the matcher one level at a time on copies, the shell's and the file search's rules as
+// tables of which rests match, the keep test, the split of a pattern.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "fake/fake_host.h"
 #include "host/host.h"
 
 namespace rules {
@@ -56,6 +57,31 @@ inline bool RuleShellMatch(const std::string& pattern, const std::string& name)
     return RuleGlobMatch(pattern, name);
 }
 
+// The file search's wildcards: as the shell's, but '?' also matches nothing where the name has a
+// '.' or has ended, a '.' followed by '*' or '?' matches nothing where the name has ended, and a
+// leading '.' of the name is like any other character.
+inline bool RuleSearchMatch(const std::string& pattern, const std::string& name)
+{
+    const size_t pl = pattern.size(), nl = name.size();
+    std::vector<std::vector<bool>> matches(pl + 1, std::vector<bool>(nl + 1, false));
+    matches[pl][nl] = true;
+    for (size_t p = pl; p-- > 0;) {
+        const bool dotBeforeWildcard = pattern[p] == '.' && p + 1 < pl && (pattern[p + 1] == '*' || pattern[p + 1] == '?');
+        for (size_t n = nl + 1; n-- > 0;) {
+            const bool takesOne = n < nl && matches[p + 1][n + 1];
+            if (pattern[p] == '*')
+                matches[p][n] = matches[p + 1][n] || (n < nl && matches[p][n + 1]);
+            else if (pattern[p] == '?')
+                matches[p][n] = takesOne || ((n == nl || name[n] == '.') && matches[p + 1][n]);
+            else if (dotBeforeWildcard)
+                matches[p][n] = (takesOne && name[n] == '.') || (n == nl && matches[p + 1][n]);
+            else
+                matches[p][n] = takesOne && pattern[p] == name[n];
+        }
+    }
+    return !name.empty() && matches[0][0];
+}
+
 inline bool RuleWildcards(const std::string& s)
 {
     return s.find_first_of("*?") != std::string::npos;
@@ -69,13 +95,14 @@ inline std::string RuleLower(std::string s)
     return s;
 }
 
-// The keep test: the wildcard clause on both sides lower-cased, by the program's own rules or,
-// with shell, also by the shell's, then the exact-name clause.
-inline bool RuleSpares(const std::string& keep, const std::string& lowerName, bool shell)
+// The keep test: the wildcard clause on both sides lower-cased, by the program's own rules or
+// also by the system's, then the exact-name clause.
+inline bool RuleSpares(const std::string& keep, const std::string& lowerName, fake::Rules rules)
 {
     const std::string lowerKeep = RuleLower(keep);
-    bool wild = RuleWildcards(keep) &&
-                (RuleMatch(lowerKeep, lowerName) || (shell && RuleShellMatch(lowerKeep, lowerName)));
+    bool system = rules == fake::kShellRules ? RuleShellMatch(lowerKeep, lowerName)
+                  : rules == fake::kSearchRules ? RuleSearchMatch(lowerKeep, lowerName) : false;
+    bool wild = RuleWildcards(keep) && (RuleMatch(lowerKeep, lowerName) || system);
     return wild || lowerKeep == lowerName;
 }
 

@@ -36,19 +36,19 @@ struct Input {
     std::vector<std::string> args;
     std::vector<std::string> extraNames;
     std::string keys;
-    bool shell = false;   // whether the shell's rules keep too
+    fake::Rules rules = fake::kOwnRules;   // which system's rules keep too
 };
 
 // Pieces split at NUL bytes: data[0] says how many are parameters (up to 19), data[1] how many
-// after them are more entry names (up to 5) and, in its top bit, whether the shell's rules keep
+// after them are more entry names (up to 5) and, in its top two bits, which system's rules keep
 // too; the rest of the input is the keys.
 Input Parse(const uint8_t* data, size_t size)
 {
     Input in;
     if (size < 2)
         return in;
-    size_t argCount = data[0] % 20, nameCount = (data[1] & 0x7F) % 6;
-    in.shell = (data[1] & 0x80) != 0;
+    size_t argCount = data[0] % 20, nameCount = (data[1] & 0x3F) % 6;
+    in.rules = static_cast<fake::Rules>((data[1] >> 6) % 3);
     size_t at = 2;
     while (at < size && in.args.size() + in.extraNames.size() < argCount + nameCount) {
         std::string piece;
@@ -83,7 +83,7 @@ std::string Snapshot(const std::string& dir)
 
 // Whether validation lets the run go on to the sweep, and if so which keep texts (lower-cased
 // bare names) it holds and whether it only lists.
-bool Passes(const std::vector<std::string>& args, const std::vector<std::string>& lowerNames, bool shell,
+bool Passes(const std::vector<std::string>& args, const std::vector<std::string>& lowerNames, fake::Rules rules,
             std::vector<std::string>* keeps, bool* listOnly)
 {
     *listOnly = false;
@@ -107,7 +107,7 @@ bool Passes(const std::vector<std::string>& args, const std::vector<std::string>
         std::string bare = RuleLower(RuleBareName(arg));
         bool sparesOne = false;
         for (const std::string& name : lowerNames)
-            sparesOne = sparesOne || RuleSpares(bare, name, shell);
+            sparesOne = sparesOne || RuleSpares(bare, name, rules);
         if (!sparesOne)
             return false;
         keeps->push_back(bare);
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string outside = Snapshot(kRunDir);
 
-    kShellPatterns = in.shell;
+    fake::UseRules(in.rules);
     fake::H.args = in.args;
     fake::H.keys.assign(in.keys.begin(), in.keys.end());
     fake::Capture([] { RunVorn(); });
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fails("an entry outside the folder changed", "", in);
     std::vector<std::string> keeps;
     bool listOnly;
-    bool passes = Passes(in.args, lowerNames, in.shell, &keeps, &listOnly);
+    bool passes = Passes(in.args, lowerNames, in.rules, &keeps, &listOnly);
     bool prompted = false;
     for (const std::string& a : in.args)
         prompted = prompted || RuleLower(a) == "/p";
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Named& e : entries) {
         bool spared = RuleLower(e.name) == "vorn.exe";
         for (const std::string& keep : keeps)
-            spared = spared || RuleSpares(keep, RuleLower(e.name), in.shell);
+            spared = spared || RuleSpares(keep, RuleLower(e.name), in.rules);
         bool erasable = (e.attr & (kReadOnly | kVolumeLabel | kDirectory)) == 0;
         bool goes = passes && !listOnly && !spared && erasable;
         bool gone = left.count(e.name) == 0;

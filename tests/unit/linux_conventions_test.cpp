@@ -1,5 +1,6 @@
 // The core with the conventions of Linux (the fake host's linux/ variant): options after '-',
 // "--", the usage screen that names them, --version alone, and an exit status for each ending.
+#include "usage_screen.h"
 #include "vorn_test.h"
 
 using fake::H;
@@ -7,21 +8,14 @@ using fake::H;
 namespace {
 
 const std::string kUsage =
-    "usage:  vorn [options] files to keep...\r\n"
-    "Deletes every other file in the current directory.\r\n"
-    "\r\n"
-    "options:\r\n"
+    kUsageHead +
     "  /P  Prompt for confirmation on delete of each file.        -i, --interactive\r\n"
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose\r\n"
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run\r\n"
     "  /?  This screen.                                           -h, --help\r\n"
     "      Show the version and nothing else.                     --version\r\n"
-    "      Every later parameter is a file to keep.               --\r\n"
-    "\r\n"
-    "exit status:\r\n"
-    "  0  The run did all it was asked.\r\n"
-    "  1  Some file it meant to delete is still there.\r\n"
-    "  2  Refused before anything was touched.\r\n";
+    "      Every later parameter is a file to keep.               --\r\n" +
+    kUsageStatuses;
 
 const std::string kClosing = "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
 

@@ -1,5 +1,5 @@
-// The keep-pattern matchers (the program's own rules and the shell's), the wildcard test, the
-// two clauses of the keep test, and the keep patterns' index.
+// The keep-pattern matchers (the program's own rules, the shell's and the file search's), the
+// wildcard test, the two clauses of the keep test, and the keep patterns' index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,77 +17,93 @@ namespace {
 struct MatchCase {
     const char* pattern;
     const char* name;
-    bool own;     // by the program's own rules
-    bool shell;   // by the shell's
+    bool own;      // by the program's own rules
+    bool shell;    // by the shell's
+    bool search;   // by the file search's
 };
 
 // On lower-cased texts. The shell's rules: '*' any run, '.' included, '?' one character, a
-// leading '.' only by a leading '.', and '[' a character like any other.
+// leading '.' only by a leading '.', and '[' a character like any other. The file search's: the
+// same but for the leading '.', which is like any other character, and '?' matching nothing at a
+// '.' or the end of the name, a '.' before a wildcard nothing at the end.
 const MatchCase kMatchCases[] = {
-    {"*", "readme.txt", true, true},
-    {"*", ".profile", false, false},
-    {"*.*", "readme.txt", true, true},
-    {"*.*", "readme", true, false},
-    {"*.*", "a.b.c", true, true},
-    {"*.*", ".profile", false, false},
-    {"*.txt", "readme.txt", true, true},
-    {"*.txt", "notes.doc", false, false},
-    {"*.txt", "readme.txt.bak", false, false},
-    {"*.txt", "archive.tar.txt", false, true},
-    {"*.tar.txt", "archive.tar.txt", true, true},
-    {"*.txt", "txt", true, false},
-    {"*.jpg", "holiday.2024.jpg", false, true},
-    {"read*.txt", "readme.txt", true, true},
-    {"readme*", "readme", false, true},
-    {"readme*", "readme.txt", false, true},
-    {"*.", "readme", false, false},
-    {"*.", "readme.txt", false, false},
-    {"*.", "readme.", false, true},
-    {"*txt", "readme.txt", false, true},
-    {"*txt", "a.txt.bak", false, false},
-    {"**", "ab", false, true},
-    {"*?", "ab", false, true},
-    {"a*", "ab", true, true},
-    {"a*", "abc.txt", true, true},
-    {"a*", "a.txt", false, true},
-    {"a*", "a", false, true},
-    {"?", "a", true, true},
-    {"?", "abcdef", true, false},
-    {"?", ".profile", true, false},
-    {"??", "a", false, false},
-    {"??", "abcdef", true, false},
-    {"a?c", "abc", true, true},
-    {"a?c", "ac", false, false},
-    {"a?c", "abcc", false, false},
-    {"?.txt", "a.txt", true, true},
-    {"?.txt", "ab.txt", false, false},
-    {"*.t?", "a.txt", true, false},
-    {"*.t?", "a.t", false, false},
-    {"*.t?", "a.b.tx", false, true},
-    {"x?", "x", false, false},
-    {"?*", "ab", true, true},
-    {"?*", "a.b", false, true},
-    {"*.*.*", "abc", true, false},
-    {"?b", "abc", false, false},
-    {"?bc", "ab", false, false},
+    {"*", "readme.txt", true, true, true},
+    {"*", ".profile", false, false, true},
+    {"*.*", "readme.txt", true, true, true},
+    {"*.*", "readme", true, false, true},
+    {"*.*", "a.b.c", true, true, true},
+    {"*.*", ".profile", false, false, true},
+    {"*.txt", "readme.txt", true, true, true},
+    {"*.txt", "notes.doc", false, false, false},
+    {"*.txt", "readme.txt.bak", false, false, false},
+    {"*.txt", "archive.tar.txt", false, true, true},
+    {"*.tar.txt", "archive.tar.txt", true, true, true},
+    {"*.txt", "txt", true, false, false},
+    {"*.jpg", "holiday.2024.jpg", false, true, true},
+    {"read*.txt", "readme.txt", true, true, true},
+    {"readme*", "readme", false, true, true},
+    {"readme*", "readme.txt", false, true, true},
+    {"*.", "readme", false, false, false},
+    {"*.", "readme.txt", false, false, false},
+    {"*.", "readme.", false, true, true},
+    {"*txt", "readme.txt", false, true, true},
+    {"*txt", "a.txt.bak", false, false, false},
+    {"**", "ab", false, true, true},
+    {"*?", "ab", false, true, true},
+    {"a*", "ab", true, true, true},
+    {"a*", "abc.txt", true, true, true},
+    {"a*", "a.txt", false, true, true},
+    {"a*", "a", false, true, true},
+    {"?", "a", true, true, true},
+    {"?", "abcdef", true, false, false},
+    {"?", ".profile", true, false, false},
+    {"??", "a", false, false, true},
+    {"??", "abcdef", true, false, false},
+    {"a?c", "abc", true, true, true},
+    {"a?c", "ac", false, false, false},
+    {"a?c", "abcc", false, false, false},
+    {"?.txt", "a.txt", true, true, true},
+    {"?.txt", "ab.txt", false, false, false},
+    {"*.t?", "a.txt", true, false, false},
+    {"*.t?", "a.t", false, false, true},
+    {"*.t?", "a.b.tx", false, true, true},
+    {"x?", "x", false, false, true},
+    {"?*", "ab", true, true, true},
+    {"?*", "a.b", false, true, true},
+    {"*.*.*", "abc", true, false, true},
+    {"?b", "abc", false, false, false},
+    {"?bc", "ab", false, false, false},
+    // The file search's '?' and '.' that may match nothing, and only where the name has a '.' or ends.
+    {"file?.txt", "file.txt", false, false, true},
+    {"file?.txt", "file1.txt", true, true, true},
+    {"??.txt", "a.txt", false, false, true},
+    {"?.?", "a", false, false, true},
+    {"a?b", "a.b", true, true, true},
+    {"readme.*", "readme", false, false, true},
+    {"readme.??", "readme", false, false, true},
+    {"readme.?x", "readme", false, false, false},
+    {"a.*", "a.b", true, true, true},
+    {"a.b*", "a", false, false, false},
+    {"a?c?", "a.c", false, false, true},
     // The shell's '*' tried again one character further: the first "ab" is not the one that ends it.
-    {"*ab", "aab", false, true},
-    {"*a*b*c", "xaxbxc", false, true},
-    {"*a*b*c", "xaxbxcx", false, false},
-    {"*a", "*xa", false, true},   // a '*' in the name is an ordinary character to the pattern
-    // A name that begins with '.', for the shell only for a pattern that begins with it.
-    {"?profile", ".profile", true, false},
-    {"*profile", ".profile", false, false},
-    {".*", ".profile", true, true},
-    {".?rofile", ".profile", true, true},
-    {".*", "a.b", false, false},
+    {"*ab", "aab", false, true, true},
+    {"*a*b*c", "xaxbxc", false, true, true},
+    {"*a*b*c", "xaxbxcx", false, false, false},
+    {"*a", "*xa", false, true, true},   // a '*' in the name is an ordinary character to the pattern
+    // A name that begins with '.', for the shell only for a pattern that begins with it, for the
+    // file search like any other.
+    {"?profile", ".profile", true, false, true},
+    {"*profile", ".profile", false, false, true},
+    {".*", ".profile", true, true, true},
+    {".?rofile", ".profile", true, true, true},
+    {".*", "a.b", false, false, false},
     // No brackets: '[' stands for itself.
-    {"[ab].txt", "a.txt", false, false},
-    {"[ab].txt", "[ab].txt", true, true},
+    {"[ab].txt", "a.txt", false, false, false},
+    {"[ab].txt", "[ab].txt", true, true, true},
     // An empty name is matched by nothing; the empty pattern matches nothing.
-    {"*", "", false, false},
-    {"?", "", false, false},
-    {"", "a", false, false},
+    {"*", "", false, false, false},
+    {"?", "", false, false, false},
+    {"", "a", false, false, false},
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os)
@@ -102,6 +118,7 @@ TEST_P(MatchTable, GivesTheRuleResult)
     const MatchCase& c = GetParam();
     EXPECT_EQ(WildMatch(ToText(c.pattern), ToText(c.name)), c.own);
     EXPECT_EQ(ShellMatch(ToText(c.pattern), ToText(c.name)), c.shell);
+    EXPECT_EQ(SearchMatch(ToText(c.pattern), ToText(c.name)), c.search);
 }
 
 // Ordinary characters in front of both sides are matched one by one and change nothing, so
@@ -117,6 +134,7 @@ TEST_P(MatchTable, GivesTheSameResultBehindALongPrefix)
     std::string prefix(255 - std::max(pattern.size(), name.size()), 'x');
     const Text p = ToText(prefix + pattern), n = ToText(prefix + name);
     EXPECT_EQ(WildMatch(p, n), c.own);
+    EXPECT_EQ(SearchMatch(p, n), c.search);
     if (*c.name != '.') {
         EXPECT_EQ(ShellMatch(p, n), c.shell);
     }
@@ -170,24 +188,29 @@ TEST(GlobMatch, MatchesALeadingDotByAWildcard)
     EXPECT_FALSE(ShellMatch(ToText("*"), ToText(".profile")));
 }
 
-TEST(ShellMatch, FullLengthPatterns)
+TEST(ShellAndSearchMatch, FullLengthPatterns)
 {
     const std::string a254(254, 'a');
     struct {
         std::string pattern, name;
-        bool result;
+        bool shell, search;
     } cases[] = {
         // The last '*' tried again at every name position: the worst case, still decided.
-        {Repeat("*a", 127) + "b", a254 + "a", false},
-        {Repeat("*a", 127) + "*", a254 + "b", true},
-        {std::string(255, '*'), std::string(255, 'z'), true},
-        {std::string(255, '?'), std::string(255, 'z'), true},
-        {std::string(255, '?'), std::string(254, 'z'), false},
-        {"*" + std::string(254, 'a'), std::string(255, 'a'), true},
+        {Repeat("*a", 127) + "b", a254 + "a", false, false},
+        {Repeat("*a", 127) + "*", a254 + "b", true, true},
+        {std::string(255, '*'), std::string(255, 'z'), true, true},
+        {std::string(255, '?'), std::string(255, 'z'), true, true},
+        {std::string(255, '?'), std::string(254, 'z'), false, true},
+        {std::string(255, '?'), "z", false, true},
+        {Repeat("?.", 127) + "?", "a", false, true},
+        {Repeat("?.", 127) + "?", Repeat("a.", 127) + "a", true, true},
+        {"*" + std::string(254, 'a'), std::string(255, 'a'), true, true},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.pattern.size(), 255u);
-        EXPECT_EQ(ShellMatch(ToText(c.pattern), ToText(c.name)), c.result)
+        EXPECT_EQ(ShellMatch(ToText(c.pattern), ToText(c.name)), c.shell)
+            << c.pattern.substr(0, 8) << "... against " << c.name.substr(0, 8) << "...";
+        EXPECT_EQ(SearchMatch(ToText(c.pattern), ToText(c.name)), c.search)
             << c.pattern.substr(0, 8) << "... against " << c.name.substr(0, 8) << "...";
     }
 }
@@ -248,47 +271,55 @@ TEST(KeepPattern, DirectoryPartAndBareName)
     }
 }
 
+using fake::Rules;
+using fake::kOwnRules;
+using fake::kShellRules;
+using fake::kSearchRules;
+const char* const kRulesNamed[] = {"", " with the shell's rules", " with the file search's rules"};
+
 // The keep test for one keep pattern (as typed) and one lower-cased entry name, through the
-// keep patterns' index: by the program's own rules, and on a host whose shell expands patterns.
+// keep patterns' index: by the program's own rules, and on hosts whose system's rules keep too.
 TEST(KeepTest, WildcardAndExactNameClauses)
 {
     struct {
         const char* keep;
         const char* name;
-        bool own, shell;
+        bool spared[3];   // by each Rules
     } cases[] = {
-        {"*.TXT", "readme.txt", true, true},         // the pattern is lowered before it is matched
-        {"README.TXT", "readme.txt", true, true},    // exact name in another letter case
-        {"readme", "readme.txt", false, false},      // the whole name, not a prefix
-        {"*txt", "readme.txt", false, true},         // found by a host search, spared by the shell's rules only
-        {"*txt", "*txt", true, true},                // a pattern with wildcards is also an exact name
-        {"a*", "a.txt", false, true},
-        {"A?C", "abc", true, true},
-        {"\xC4.TXT", "\xC4.txt", true, true},        // only A to Z are lowered
-        {"\xC4.TXT", "\xE4.txt", false, false},
-        {"*.jpg", "holiday.2024.jpg", false, true},
-        {"readme*", "readme", false, true},
-        {"README*", "readme.txt", false, true},
-        {"*.txt", "txt", true, true},                // the program's own rules keep more here
-        {"?", ".profile", true, true},
-        {"*", ".profile", false, false},
-        {".*", ".profile", true, true},
-        {"*.*", "readme", true, true},
-        {"*.t?", "a.b.tx", false, true},
-        {"*a*", "banana", false, true},
-        {"*.", "readme.", false, true},
-        {"[ab].txt", "a.txt", false, false},
-        {"[ab].txt", "[ab].txt", true, true},
+        {"*.TXT", "readme.txt", {true, true, true}},        // the pattern is lowered before it is matched
+        {"README.TXT", "readme.txt", {true, true, true}},   // exact name in another letter case
+        {"readme", "readme.txt", {false, false, false}},    // the whole name, not a prefix
+        {"*txt", "readme.txt", {false, true, true}},        // found by a host search, spared by the system's rules only
+        {"*txt", "*txt", {true, true, true}},               // a pattern with wildcards is also an exact name
+        {"a*", "a.txt", {false, true, true}},
+        {"A?C", "abc", {true, true, true}},
+        {"\xC4.TXT", "\xC4.txt", {true, true, true}},       // only A to Z are lowered
+        {"\xC4.TXT", "\xE4.txt", {false, false, false}},
+        {"*.jpg", "holiday.2024.jpg", {false, true, true}},
+        {"readme*", "readme", {false, true, true}},
+        {"README*", "readme.txt", {false, true, true}},
+        {"*.txt", "txt", {true, true, true}},               // the program's own rules keep more here
+        {"?", ".profile", {true, true, true}},
+        {"*", ".profile", {false, false, true}},
+        {"*.TXT", ".a.txt", {false, false, true}},
+        {".*", ".profile", {true, true, true}},
+        {"*.*", "readme", {true, true, true}},
+        {"README.*", "readme", {false, false, true}},       // before the text "readme." the index holds
+        {"FILE?.TXT", "file.txt", {false, false, true}},
+        {"*.t?", "a.b.tx", {false, true, true}},
+        {"*a*", "banana", {false, true, true}},
+        {"*.", "readme.", {false, true, true}},
+        {"[ab].txt", "a.txt", {false, false, false}},
+        {"[ab].txt", "[ab].txt", {true, true, true}},
     };
-    for (bool shell : {false, true}) {
+    for (Rules rules : {kOwnRules, kShellRules, kSearchRules}) {
         for (const auto& c : cases) {
             fake::Reset();
-            kShellPatterns = shell;
+            fake::UseRules(rules);
             fake::H.args = {c.keep};
             ASSERT_TRUE(StartKeepIndex(1));
             IndexKeep(1);
-            EXPECT_EQ(IndexSpares(ToText(c.name)), shell ? c.shell : c.own)
-                << c.keep << " / " << c.name << (shell ? " with the shell's rules" : "");
+            EXPECT_EQ(IndexSpares(ToText(c.name)), c.spared[rules]) << c.keep << " / " << c.name << kRulesNamed[rules];
         }
     }
 }
@@ -306,42 +337,45 @@ TEST(KeepIndex, FindsEveryPatternByItsKey)
     }
     keeps.push_back("*.t?");   // neither
     keeps.push_back("*z*");
-    // What the program's own rules spare, and what the shell's rules spare besides.
+    // What the program's own rules spare, and what the shell's and the file search's spare besides.
     struct {
         const char* name;
-        std::vector<std::string> own, shell;
+        std::vector<std::string> spared[3];   // by each Rules, less what the program's own spare
     } cases[] = {
-        {"p7.dat", {"p7.*"}, {}},
-        {"p7..b", {}, {"p7.*"}},
-        {"p17.dat", {"p17.*"}, {}},
-        {"a.7x", {"*.7x"}, {}},
-        {"7x", {"*.7x"}, {}},
-        {"a.b.17x", {}, {"*.17x"}},
-        {"a.17y", {}, {"*17y", "*7y"}},
-        {"a.txt", {"*.t?"}, {}},
-        {"a.b.tx", {}, {"*.t?"}},
-        {"pz.tz", {"*.t?"}, {"*z*"}},
-        {"q.dat", {}, {}},
+        {"p7.dat", {{"p7.*"}, {}, {}}},
+        {"p7..b", {{}, {"p7.*"}, {"p7.*"}}},
+        {"p7", {{}, {}, {"p7.*"}}},
+        {"p17.dat", {{"p17.*"}, {}, {}}},
+        {"a.7x", {{"*.7x"}, {}, {}}},
+        {"7x", {{"*.7x"}, {}, {}}},
+        {"a.b.17x", {{}, {"*.17x"}, {"*.17x"}}},
+        {"a.17y", {{}, {"*17y", "*7y"}, {"*17y", "*7y"}}},
+        {"a.txt", {{"*.t?"}, {}, {}}},
+        {"a.b.tx", {{}, {"*.t?"}, {"*.t?"}}},
+        {"a.t", {{}, {}, {"*.t?"}}},
+        {"pz.tz", {{"*.t?"}, {"*z*"}, {"*z*"}}},
+        {".z", {{}, {}, {"*z*"}}},
+        {"q.dat", {{}, {}, {}}},
     };
-    for (bool shell : {false, true}) {
+    for (Rules rules : {kOwnRules, kShellRules, kSearchRules}) {
         for (const auto& c : cases) {
             fake::Reset();
-            kShellPatterns = shell;
+            fake::UseRules(rules);
             fake::H.args = keeps;
             ASSERT_TRUE(StartKeepIndex(static_cast<unsigned int>(keeps.size())));
             for (unsigned int i = 1; i <= keeps.size(); ++i)
                 IndexKeep(i);
-            std::vector<std::string> wanted = c.own;
-            if (shell)
-                wanted.insert(wanted.end(), c.shell.begin(), c.shell.end());
-            EXPECT_EQ(IndexSpares(ToText(c.name)), !wanted.empty()) << c.name;
+            std::vector<std::string> wanted = c.spared[kOwnRules];
+            if (rules != kOwnRules)
+                wanted.insert(wanted.end(), c.spared[rules].begin(), c.spared[rules].end());
+            EXPECT_EQ(IndexSpares(ToText(c.name)), !wanted.empty()) << c.name << kRulesNamed[rules];
             std::vector<std::string> spared;
             for (unsigned int i = 1; i <= keeps.size(); ++i)
                 if (HasSpared(i))
                     spared.push_back(keeps[i - 1]);
             std::sort(spared.begin(), spared.end());
             std::sort(wanted.begin(), wanted.end());
-            EXPECT_EQ(spared, wanted) << c.name << (shell ? " with the shell's rules" : "");
+            EXPECT_EQ(spared, wanted) << c.name << kRulesNamed[rules];
             EXPECT_EQ(UnsparedKeeps(), keeps.size() - wanted.size()) << c.name;
         }
     }

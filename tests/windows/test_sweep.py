@@ -1,11 +1,15 @@
 """vorn.exe under Wine with its output redirected: what goes, what stays, the reports, the parameters as Windows
-splits them, names past 255 bytes, case twins, hidden, system and read-only files, a long folder."""
+splits them, names past 255 bytes, case twins, hidden, system and read-only files, a long folder, the keep
+patterns that the system's wildcards call for, the exit statuses and the timer."""
 import os
 import re
+import subprocess
+import time
 import unittest
 
 import winerun
-from winerun import BANNER, CLOSING, USAGE, attrib, folder, listing, made_folder, run, touch, windows_path
+from winerun import (BANNER, CLOSING, USAGE, attrib, folder, listing, made_folder, read_until, run, start, touch,
+                     windows_path)
 
 # Each byte of a Linux name that is no UTF-8 is a U+FFFD to Wine, three bytes as UTF-8: 100 of them make
 # a name of 300 bytes.
@@ -30,6 +34,14 @@ def kinds_folder(test):
 
 
 GONE = {"B.TXT", ".dotted", "hidden.dat", "system.dat", "vorn.exe.bak"}
+
+
+def system_listing(cwd, pattern):
+    """The files that the system's own dir lists for the pattern, hidden ones too."""
+    done = subprocess.run([winerun.WINE, "cmd", "/c", "dir", "/b", "/a:-d", pattern], cwd=cwd, capture_output=True,
+                          env=winerun.environment(), timeout=winerun.GUARD)
+    lines = done.stdout.decode("utf-8").splitlines()
+    return set() if done.returncode != 0 else set(lines)
 
 
 class Sweep(unittest.TestCase):
@@ -103,6 +115,61 @@ class Sweep(unittest.TestCase):
                 self.assertEqual(listing(work), kept | {"sub/"})
                 self.assertEqual(len(listing(parent)), len(names) + 2 + len(kept))
 
+    def test_keeps_what_the_system_wildcards_list(self):
+        # The system's own wildcards (dir's, as Wine has them) list no file that the pattern does not keep: '*'
+        # and '?' take a leading '.', '*.txt' takes a.b.txt; '?' also matches nothing at a '.' or the end of
+        # the name, and a '.' before a wildcard nothing at the end, as Windows' own search has it.
+        names = {".dotted", ".a.txt", "a.b.txt", "a.txt", "readme", "file.txt", "file1.txt", "ab"}
+        cases = [
+            ("*", names),
+            ("*.*", names),
+            ("*.TXT", {".a.txt", "a.b.txt", "a.txt", "file.txt", "file1.txt"}),
+            ("?dotted", {".dotted"}),
+            ("readme.*", {"readme"}),
+            ("readme.??", {"readme"}),
+            ("file?.txt", {"file.txt", "file1.txt"}),
+            ("a??", {"ab", "a.txt", "a.b.txt"}),  # a.txt and a.b.txt by the program's own rules
+        ]
+        for pattern, kept in cases:
+            with self.subTest(pattern=pattern):
+                _, work = folder(self)
+                touch(work, *names)
+                listed = system_listing(work, pattern)
+                self.assertEqual(run(self, [pattern], work).status, 0)
+                self.assertEqual(listing(work), kept)
+                self.assertLessEqual(listed, kept)
+
+    def test_dash_names_are_keep_patterns(self):
+        # Options are the '/' ones, --help and --version: any other parameter that starts with '-' is a name.
+        _, work = folder(self)
+        touch(work, "-notes.txt", "-i", "--", "--verbose", "-x.doc", "gone")
+        v = run(self, ["-notes.txt", "-I", "--", "--verbose", "-?.doc"], work)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(listing(work), {"-notes.txt", "-i", "--", "--verbose", "-x.doc"})
+        v = run(self, ["-i", "-v"], work)
+        self.assertEqual((v.status, v.lines[-1]), (2, "Warning: -v does not exist!"))
+        self.assertEqual(len(listing(work)), 5)
+
+    def test_a_file_gone_before_its_turn_and_the_time_waited(self):
+        # While /P waits for its key, another program removes the file: vorn.exe says so, and nothing stayed.
+        # The time waited counts in the elapsed line, which no longer than the whole run.
+        _, work = folder(self)
+        touch(work, "keep", "gone")
+        started = time.monotonic()
+        proc = start(self, ["/p", "/v", "keep"], work)
+        out = read_until(proc, b"Delete gone (Y/n)? ")
+        os.remove(os.path.join(work, "gone"))
+        time.sleep(1)
+        rest, err = proc.communicate(b"y", timeout=winerun.GUARD)
+        took = time.monotonic() - started
+        self.assertEqual(err, b"")
+        v = winerun.Run(proc.returncode, out + rest)
+        self.assertEqual(v.status, 0)
+        self.assertEqual(v.lines[3:-3], ["Delete gone (Y/n)? y", "file: gone - already gone."])
+        seconds = float(re.fullmatch(r"Time elapsed: (\d+\.\d\d) seconds", v.lines[-1]).group(1))
+        self.assertGreaterEqual(seconds, 1)
+        self.assertLessEqual(seconds, took)
+
     def test_absolute_keep_pattern(self):
         _, work = folder(self)
         touch(work, "a.txt", "b.txt")
@@ -112,7 +179,9 @@ class Sweep(unittest.TestCase):
     def test_refusals_delete_nothing(self):
         cases = [
             (["nosuch"], "Warning: nosuch does not exist!"),
-            (["*rc"], "Warning: *rc would keep nothing!"),
+            # Wine's search takes a trailing '.' for nothing and finds every file by "*."; no rule here keeps
+            # by it a name without a '.' at its end.
+            (["*."], "Warning: *. would keep nothing!"),
             (["..\\gone.txt"], "Warning: ..\\gone.txt is not in the current directory!"),
             (["a.txt", "/x"], "Warning: /x is not a valid parameter!"),
             (["n" * 256], "Warning: " + "n" * 200 + "... is too long!"),
@@ -130,9 +199,11 @@ class Sweep(unittest.TestCase):
 
     def test_usage_and_version(self):
         _, work = folder(self)
-        for args in (["/?"], [], ["--help"]):
-            self.assertEqual(run(self, args, work).lines[3:], USAGE)
-        self.assertEqual(run(self, ["--version"], work).lines, ["vorn 1.4"])
+        for args, status in ((["/?"], 0), (["--help"], 0), ([], 2)):
+            v = run(self, args, work)
+            self.assertEqual((v.status, v.lines[3:]), (status, USAGE))
+        v = run(self, ["--version"], work)
+        self.assertEqual((v.status, v.lines), (0, ["vorn 1.4"]))
 
     def test_parameters_as_windows_splits_them(self):
         # Wine quotes each argument into one command line, as a Windows shell would have it typed.

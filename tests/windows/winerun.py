@@ -2,6 +2,7 @@
 A test script takes the wine program, vorn.exe and the Wine prefix (which wineprefix.py set up) as its first
 arguments."""
 import os
+import select
 import shlex
 import subprocess
 import sys
@@ -9,10 +10,18 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 import vornpty  # noqa: E402  (the folders, files and listings of the Linux end-to-end tests)
-from vornpty import BANNER, CLOSING, USAGE, folder, listing, made_folder, touch  # noqa: E402,F401
+from vornpty import BANNER, CLOSING, folder, listing, made_folder, touch  # noqa: E402,F401
 
 WINE = VORN = PREFIX = PROBE = None
 GUARD = 30  # seconds after which a run is taken to hang
+# The usage screen: the '/' options and --help and --version, with the exit statuses of Linux.
+USAGE = vornpty.USAGE[:4] + [
+    "  /P  Prompt for confirmation on delete of each file.",
+    "  /V  Verbose mode. Tell what is happening.",
+    "  /L  List the files that would be deleted; delete nothing.",
+    "  /?  This screen.                                           --help",
+    "      Show the version and nothing else.                     --version",
+] + vornpty.USAGE[-5:]
 
 
 def environment(extra=None):
@@ -46,6 +55,28 @@ def run(test, args, cwd, keys=b"", env=None):
                           stderr=subprocess.PIPE, env=environment(env), timeout=GUARD)
     test.assertEqual(done.stderr, b"")
     return Run(done.returncode, done.stdout)
+
+
+def start(test, args, cwd):
+    """vorn.exe started with pipes for its keys and its output, for a test that acts while it runs."""
+    assert cwd in vornpty._made, "vorn runs only in folders the tests made"
+    proc = subprocess.Popen([WINE, VORN] + list(args), cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=environment())
+    test.addCleanup(proc.kill)
+    return proc
+
+
+def read_until(proc, text):
+    """The output of a started vorn.exe up to and with text (bytes), which must come within GUARD."""
+    out, deadline = b"", time.monotonic() + GUARD
+    while not out.endswith(text):
+        if not select.select([proc.stdout], [], [], max(0, deadline - time.monotonic()))[0]:
+            raise AssertionError("%r never shown; output: %r" % (text, out))
+        chunk = os.read(proc.stdout.fileno(), 4096)
+        if not chunk:
+            raise AssertionError("%r never shown before the end; output: %r" % (text, out))
+        out += chunk
+    return out
 
 
 def attrib(cwd, flags, *names):

@@ -23,8 +23,10 @@ struct HostSearch {
 constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
-// Whether the shell's pattern rules keep as well: a variable in the fake host, not a constant, so
-// that the tests run the core under the rules of either kind of host. fake::Reset turns it off.
+// Whether the system's pattern rules keep as well, and which: variables in the fake host, not
+// constants, so that the tests run the core under the rules of every kind of host. fake::Reset
+// turns them off.
 extern bool kShellPatterns;
+extern bool kSearchWildcards;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

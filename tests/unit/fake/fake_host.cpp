@@ -10,6 +10,7 @@
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
 bool kShellPatterns = false;
+bool kSearchWildcards = false;
 
 namespace fake {
 
@@ -62,6 +63,7 @@ void Reset(unsigned char screenAttr)
 {
     H = Host{};
     kShellPatterns = false;
+    kSearchWildcards = false;
     for (std::string& dir : H.curDir)
         dir = "\\";
     for (auto& line : H.screen)
@@ -72,6 +74,12 @@ void Reset(unsigned char screenAttr)
     MakeDir("C:\\");
     AddSubdir("C:\\", "WORK");
     ChangeDir("C:\\WORK");
+}
+
+void UseRules(Rules rules)
+{
+    kShellPatterns = rules != kOwnRules;
+    kSearchWildcards = rules == kSearchRules;
 }
 
 void ChangeDir(const std::string& path)

@@ -76,6 +76,11 @@ struct Host {
 
 extern Host H;
 
+// The rules the keep test takes besides the program's own: none (DOS, OS/2), the shell's
+// (Linux), the file search's (Windows); UseRules sets kShellPatterns and kSearchWildcards for them.
+enum Rules { kOwnRules, kShellRules, kSearchRules };
+void UseRules(Rules rules);
+
 // A fresh host: C:\WORK current, a blank screen in the attribute given, cursor at the top left.
 void Reset(unsigned char screenAttr = 0x07);
 void ChangeDir(const std::string& path);   // "C:\WORK": current drive and its directory

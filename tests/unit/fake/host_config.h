@@ -3,6 +3,7 @@
 #include "fake_config.h"
 
 constexpr bool kLongOptions = false;
+constexpr bool kDashOptions = false;
 constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};

@@ -3,6 +3,7 @@
 #include "../fake_config.h"
 
 constexpr bool kLongOptions = true;
+constexpr bool kDashOptions = true;
 constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;
 constexpr unsigned char kExitStatuses[3] = {0, 1, 2};

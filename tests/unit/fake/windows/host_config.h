@@ -1,0 +1,9 @@
+// The fake host with the command line, usage screen and exit statuses of Windows.
+#pragma once
+#include "../fake_config.h"
+
+constexpr bool kLongOptions = true;
+constexpr bool kDashOptions = false;
+constexpr char kProgramName[] = "vorn";
+constexpr bool kUsageSummary = true;
+constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
