@@ -7,6 +7,7 @@ struct DriverState {
     bool PromptMode;
     bool VerboseMode;
     bool ListMode;
+    bool TrashMode;
     bool HaveKeepPatterns;
     unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
     Text CurParam;
@@ -15,6 +16,7 @@ struct DriverState {
     bool DeleteIt;
     bool Confirmed;
     unsigned char Answer;
+    unsigned int Stays;        // files the host answered for that stayed, or would
 };
 extern DriverState Driver;
 

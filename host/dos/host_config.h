@@ -20,6 +20,7 @@ constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
+constexpr bool kHasTrash = false;
 // The command tail holds at most 64 words.
 constexpr unsigned int kKeepIndexSize = 128;
 constexpr unsigned int kSelfNameCount = 1;

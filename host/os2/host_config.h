@@ -15,6 +15,7 @@ constexpr unsigned char kSearchMask = 0x37;   // no volume labels: OS/2 searches
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
+constexpr bool kHasTrash = false;
 // An OS/2 command line holds at most 32 KB, so at most 16K parameters.
 constexpr unsigned int kKeepIndexSize = 1u << 16;
 constexpr unsigned int kSelfNameCount = 1;

@@ -18,6 +18,8 @@ constexpr unsigned char kSearchMask = 0x37;
 constexpr unsigned char kPathSeparator = '/';
 constexpr bool kHasDrives = false;
 constexpr bool kLongOptions = true;
+// The freedesktop.org trash of the user's home or of the file's mount.
+constexpr bool kHasTrash = true;
 // The kernel passes at most 6 MB of arguments, at least 10 bytes each with its pointer.
 constexpr unsigned int kKeepIndexSize = 1u << 21;
 constexpr unsigned int kSelfNameCount = 2;

@@ -15,6 +15,8 @@ constexpr unsigned char kSearchMask = 0x37;   // no volume labels: a directory s
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = true;
+// The Recycle Bin.
+constexpr bool kHasTrash = true;
 // A command line holds at most 32,767 UTF-16 units, so fewer than 16,384 parameters.
 constexpr unsigned int kKeepIndexSize = 1u << 15;
 constexpr unsigned int kSelfNameCount = 1;

@@ -22,6 +22,13 @@ constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
 constexpr bool kLongOptions = false;
+// Without a trash, as DOS and OS/2; the core built with VORN_FAKE_TRASH has one, as Linux and
+// Windows.
+#ifdef VORN_FAKE_TRASH
+constexpr bool kHasTrash = true;
+#else
+constexpr bool kHasTrash = false;
+#endif
 // Small, so that a command line can fill the keep patterns' index.
 constexpr unsigned int kKeepIndexSize = 256;
 constexpr unsigned int kSelfNameCount = 1;
