@@ -5,8 +5,8 @@ _vorn() {
   case $cur in
     # vorn only ever works in the current folder, so a leading '/' starts an option, never a path;
     # the options take either case.
-    /*) mapfile -t COMPREPLY < <(compgen -W '/P /V /L /?' -- "${cur^^}") ;;
-    -*) mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur") ;;
+    /*) mapfile -t COMPREPLY < <(compgen -W '/P /V /L /T /?' -- "${cur^^}") ;;
+    -*) mapfile -t COMPREPLY < <(compgen -W '-t --trash --help --version' -- "$cur") ;;
     *)
       # Folders are never deleted, so keeping one means nothing: offer files and links, no descent.
       while IFS= read -r name; do

@@ -84,10 +84,11 @@ class Installed(unittest.TestCase):
                   'printf "%%s\\n" "${COMPREPLY[@]}"' % shlex.quote(self.path("share/bash-completion/completions/vorn")))
         # Options in either case; file names, dot files too, but no folder: vorn never deletes one.
         cases = [
-            ("/", ["/?", "/L", "/P", "/V"]),
+            ("/", ["/?", "/L", "/P", "/T", "/V"]),
             ("/p", ["/P"]),
-            ("/l", ["/L"]),
-            ("--", ["--help", "--version"]),
+            ("/t", ["/T"]),
+            ("-", ["--help", "--trash", "--version", "-t"]),
+            ("--", ["--help", "--trash", "--version"]),
             ("--v", ["--version"]),
             ("no", ["notes two.txt", "notes.txt"]),
             ("nest", ["nest-link"]),
@@ -126,6 +127,7 @@ class Installed(unittest.TestCase):
         wait_for("ready>")
         tmux("send-keys", "vorn /", "Tab")
         wait_for("/L  -- list what would be deleted; delete nothing")
+        wait_for("/T  -- move the files to the trash instead of deleting them")
         tmux("send-keys", "C-u", "vorn --v", "Tab")
         wait_for("ready> vorn --version")
         # Expanded by zsh, *.TXT would match nothing here and vorn would not run at all.

@@ -21,8 +21,9 @@ PROMPT = b"(Y/n)? "
 # How the screen shows the PC colours vorn writes in: the SGR foreground, after "1;" when bold.
 # Light grey (7), the normal text, and white (15), the highlight, are the terminal's own foreground.
 WHITE, GREY, DARK_GREY, RED, LIGHT_RED = "1;39", "39", "90", "31", "91"
-# The usage screen, line by line.
-USAGE = [
+# The usage screen, line by line, of a build without a trash (OS/2), and of one with a trash (Linux
+# and Windows).
+USAGE_WITHOUT_TRASH = [
     "usage:  VORN [options] files...",
     "",
     "options:",
@@ -31,6 +32,7 @@ USAGE = [
     "  /L  List the files that would be deleted; delete nothing.",
     "  /?  This screen.",
 ]
+USAGE = USAGE_WITHOUT_TRASH[:-1] + ["  /T  Move the files to the trash instead of deleting them."] + USAGE_WITHOUT_TRASH[-1:]
 QUERY = b"\x1b[6n"
 # The banner and the last line of a run, as regular expressions.
 BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"

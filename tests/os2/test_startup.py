@@ -7,7 +7,8 @@ import unittest
 import os2pty
 from os2pty import run
 import vornpty
-from vornpty import DARK_GREY, GREY, USAGE, WHITE, folder, listing, touch
+from vornpty import DARK_GREY, GREY, WHITE, folder, listing, touch
+from vornpty import USAGE_WITHOUT_TRASH as USAGE
 
 BANNER = "vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
 
@@ -62,6 +63,7 @@ class EarlyEndings(unittest.TestCase):
         cases = [
             (["/x"], "/x is not a valid parameter!"),
             (["a.txt", "/PV"], "/pv is not a valid parameter!"),
+            (["a.txt", "/T"], "/t is not a valid parameter!"),   # OS/2 has no trash
             (["README.TXT"], "readme.txt does not exist!"),
             (["a.txt", "*.zip"], "*.zip does not exist!"),
             (["sub", "nosuch"], "nosuch does not exist!"),

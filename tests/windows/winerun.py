@@ -18,6 +18,10 @@ GUARD = 30  # seconds after which a run is taken to hang
 def environment(extra=None):
     env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
     env.pop("NO_COLOR", None)
+    # No display for Wine's dialogs, which then answer no at once: the shell's question before it
+    # would delete a file it cannot recycle is one.
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
     env.update(extra or {})
     return env
 
