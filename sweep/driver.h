@@ -16,7 +16,7 @@ struct DriverState {
     bool DeleteIt;
     bool Confirmed;
     unsigned char Answer;
-    unsigned int Stays;        // files the host answered for that stayed, or would
+    unsigned int Stays;        // files of a run to the trash that stayed, or would, as the host answered
 };
 extern DriverState Driver;
 

@@ -1,35 +1,5 @@
-// Types and constants of the fake host that the unit tests run the core against.
+// Types and constants of the fake host that the unit tests run the core against: without a trash.
 #pragma once
-#include <stdint.h>
+#include "fake_config.h"
 
-#include "text/text.h"
-
-typedef int32_t ClockField;
-typedef int32_t ElapsedField;
-
-// An open search of the fake file system: the directory, the next entry to look at, the FindNext
-// calls so far, and what the search asked for.
-struct HostSearch {
-    int dir;
-    unsigned int next;
-    int nexts;
-    Text namePattern;
-    unsigned char mask;
-    bool open;
-};
-
-constexpr unsigned char kSearchMask = 0x3F;
-constexpr unsigned char kPathSeparator = '\\';
-constexpr bool kHasDrives = true;
-constexpr bool kLongOptions = false;
-// Without a trash, as DOS and OS/2; the core built with VORN_FAKE_TRASH has one, as Linux and
-// Windows.
-#ifdef VORN_FAKE_TRASH
-constexpr bool kHasTrash = true;
-#else
 constexpr bool kHasTrash = false;
-#endif
-// Small, so that a command line can fill the keep patterns' index.
-constexpr unsigned int kKeepIndexSize = 256;
-constexpr unsigned int kSelfNameCount = 1;
-extern const char* const kSelfNames[kSelfNameCount];
