@@ -23,6 +23,8 @@ import tempfile
 import termios
 import time
 
+from trash import trash_rows
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PREFIX = "vorn-bench-"
@@ -405,6 +407,7 @@ def main():
         big = 100000 if 100000 in sizes else max(sizes)
         rows = [(fs,) + row for fs in file_systems for row in ratio_rows(results, fs, big, args.files, names, os2_count)]
         rows += [("all",) + row for row in memory_rows(results, all_named) + [size_row(build)]]
+        rows += [] if args.no_params else trash_rows(tools.vorn, dict(zip(file_systems, sessions)), args.repeat)
         show_targets(rows)
     finally:
         shutil.rmtree(work)

@@ -11,7 +11,8 @@
 // (the exit status of each RunStatus), kShellPatterns (whether the keep test takes the system's
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
-// other, rather than a shell's, by which only a leading '.' matches it). The build puts the folder
+// other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
+// can go to a trash the user can take them back from). The build puts the folder
 // of its variant on the include path.
 #include "host_config.h"
 
@@ -91,8 +92,9 @@ void FindClose(DirEntry* entry);
 // last separator) leads to the run's directory, whose path with a trailing separator is curDir.
 bool IsRunDirectory(const Text& dir, const Text& curDir);
 
-// How a file of the run's directory is to go, and whether anybody waits for the outcome.
-enum DisposalWay : unsigned char { kDelete };
+// How a file of the run's directory is to go, and whether anybody waits for the outcome. kTrash
+// only where kHasTrash: the file is moved to the user's trash, never deleted.
+enum DisposalWay : unsigned char { kDelete, kTrash };
 enum DisposalWait : unsigned char {
     kAwait,      // done before the call returns; the outcome tells what became of the file
     kMayQueue,   // nobody waits: the host may do it at once or hand it on (a quiet run)
@@ -102,12 +104,14 @@ enum DisposalWait : unsigned char {
 enum Outcome : unsigned char {
     kDisposed,
     kStayed,
-    kStayedReadOnly,      // the entry's own read-only bit
-    kStayedDenied,        // the user may not remove it from the directory
-    kStayedReadOnlyFs,    // the file system takes no changes
+    kStayedReadOnly,        // the entry's own read-only bit
+    kStayedDenied,          // the user may not remove it from the directory
+    kStayedReadOnlyFs,      // the file system takes no changes
     kStayedInUse,
-    kAlreadyGone,         // somebody else removed it first: not a failure
-    kStayedNameTooLong,   // the core's own: a name the host had to cut is never acted on
+    kAlreadyGone,           // somebody else removed it first: not a failure
+    kStayedNameTooLong,     // the core's own: a name the host had to cut is never acted on
+    kStayedNoRoom,          // no room in the trash for the file or its record
+    kStayedTrashElsewhere,  // the trash is on another file system, which a file cannot be moved to
     kQueued,
 };
 
@@ -118,6 +122,9 @@ Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait);
 // Returns when every disposal queued so far is done: how many of them left their file in place
 // (one already gone is not among them).
 unsigned int FinishDisposing();
+// Where the trash of the run's files is, or where it was looked for, once a disposal to the trash
+// has been asked for; empty when there is nothing to tell. Only hosts with kHasTrash have it.
+Text TrashPlace();
 
 // The current directory of a drive (0: the current one): drive, ':', separator and the path,
 // with a trailing separator only at the root. Hosts without drives give the path alone.

@@ -30,6 +30,10 @@ const Option kOptions[] = {
      "  /V  Verbose mode. Tell what is happening.", {DashOnly("--verbose")}},
     {'l', 'n', true, kPasses, &Driver.ListMode,
      "  /L  List the files that would be deleted; delete nothing.", {DashOnly("--dry-run")}},
+    // Where a build has no trash, none of its texts are in the program.
+    {'t', 't', kHasTrash, kPasses, &Driver.TrashMode,
+     kHasTrash ? "  /T  Move the files to the trash instead of deleting them." : nullptr,
+     {kHasTrash ? DashOnly("--trash") : nullptr}},
     {'?', 'h', true, kUsage, nullptr,
      "  /?  This screen.", {LongOnly("--help")}},
     {0, 0, kLongOptions, kVersion, nullptr,
@@ -379,11 +383,20 @@ static void DecideEntry()
         Driver.DeleteIt = false;
 }
 
+// Whether the run moves its files to the trash: never in a build without one.
+static bool ToTrash()
+{
+    return kHasTrash && Driver.TrashMode;
+}
+
 static void Confirm()
 {
     Driver.Confirmed = true;
     for (;;) {
-        WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        if (ToTrash())
+            WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
+        else
+            WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
         Driver.Answer = ReadKey();
         PipeWrite("|07");
         WriteChar(Driver.Answer);   // as typed: a '|' is no colour code
@@ -404,8 +417,11 @@ static bool Stayed(Outcome outcome)
 }
 
 // Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own.
+// Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own. Only a trash
+// has no room or is elsewhere.
 static const char* const kStayReasons[] = {
     "", ": read-only", ": permission denied", ": read-only file system", ": in use", "", ": name too long",
+    kHasTrash ? ": no room in the trash" : "", kHasTrash ? ": the trash is on another file system" : "",
 };
 static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kQueued - kStayed, "a reason for every stay");
 
@@ -417,8 +433,13 @@ static void Report(Outcome outcome)
         {" |07- deleted.", " |07- already gone.", " |12- not deleted"},
         {" |07- would be deleted.", " |07- already gone.", " |07- would stay"},
     };
+    static const char* const kTrashSaid[2][3] = {
+        {" |07- moved to the trash.", " |07- already gone.", " |12- not moved"},
+        {" |07- would go to the trash.", " |07- already gone.", " |07- would stay"},
+    };
     unsigned int kind = outcome == kDisposed ? 0 : outcome == kAlreadyGone ? 1 : 2;
-    WriteAround("|07file: |15", Driver.SearchEntry.name, kSaid[Driver.ListMode][kind]);
+    const char* said = ToTrash() ? kTrashSaid[Driver.ListMode][kind] : kSaid[Driver.ListMode][kind];
+    WriteAround("|07file: |15", Driver.SearchEntry.name, said);
     if (kind == 2) {
         PipeWrite(kStayReasons[outcome - kStayed]);
         PipeWrite(Driver.ListMode ? "." : ".|07");
@@ -426,18 +447,29 @@ static void Report(Outcome outcome)
     EndLine();
 }
 
+// Counts a file of a run to the trash that the host answered for and that stays.
+static void CountStay(Outcome outcome)
+{
+    if (Stayed(outcome))
+        ++Driver.FilesStayed;
+}
+
 static void ActOnEntry()
 {
     // A cut name is no keep pattern's to spare, and its start may be another file's name: such an
     // entry always stays, unasked.
     if (Driver.SearchEntry.attr & kNameCut) {
+        CountStay(kStayedNameTooLong);
         if (Driver.ListMode || Driver.VerboseMode)
             Report(kStayedNameTooLong);
         return;
     }
-    // A listing asks nothing and does nothing: the host tells what the deletion would do.
+    DisposalWay way = ToTrash() ? kTrash : kDelete;
+    // A listing asks nothing and does nothing: the host tells what the disposal would do.
     if (Driver.ListMode) {
-        Report(DisposeFile(Driver.SearchEntry.name, kDelete, kJudge));
+        Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, kJudge);
+        CountStay(outcome);
+        Report(outcome);
         return;
     }
     if (Driver.PromptMode) {
@@ -448,11 +480,25 @@ static void ActOnEntry()
     // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
-    Outcome outcome = DisposeFile(Driver.SearchEntry.name, kDelete, wait);
-    if (Stayed(outcome))
-        ++Driver.FilesStayed;
+    Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, wait);
+    CountStay(outcome);
     if (Driver.VerboseMode)
         Report(outcome);
+}
+
+// After a run to the trash in which files stayed, or would, where the trash is, or was looked for.
+static void TellWhereTheTrashIs()
+{
+    if constexpr (kHasTrash) {
+        if (!ToTrash() || Driver.FilesStayed == 0)
+            return;
+        Text place = TrashPlace();
+        if (place.len > 0) {
+            PipeWrite("|07trash: ");
+            WriteShown(place);
+            EndLine();
+        }
+    }
 }
 
 static void Sweep()
@@ -470,6 +516,7 @@ static void Sweep()
     // What went before a read error is reported, and what was handed on is done, before the run
     // ends on it.
     Driver.FilesStayed += FinishDisposing();
+    TellWhereTheTrashIs();
     EndIfUnreadable(status, kSomeStayed);
 }
 
@@ -480,7 +527,9 @@ static void Sweep()
     DispTime();
     PipeWriteLn("|07done!");
     PipeWriteLn(ElapsedLine());
-    Terminate(Driver.FilesStayed == 0 ? kExitStatuses[kRunComplete] : kExitStatuses[kSomeStayed]);
+    // A listing was asked to delete nothing: what would stay is no file left.
+    bool allGone = Driver.FilesStayed == 0 || Driver.ListMode;
+    Terminate(allGone ? kExitStatuses[kRunComplete] : kExitStatuses[kSomeStayed]);
 }
 
 void RunVorn()

@@ -7,6 +7,7 @@ struct DriverState {
     bool PromptMode;
     bool VerboseMode;
     bool ListMode;
+    bool TrashMode;
     bool HaveKeepPatterns;
     unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
     unsigned int OptionsEnd;   // the number of the "--" that ends the options; 0: none so far
@@ -16,7 +17,7 @@ struct DriverState {
     bool DeleteIt;
     bool Confirmed;
     unsigned char Answer;
-    unsigned int FilesStayed;   // files the sweep meant to dispose of that are still there
+    unsigned int FilesStayed;   // files the sweep meant to dispose of that are still there, or would be
 };
 extern DriverState Driver;
 

@@ -1,13 +1,16 @@
-// The Linux host's disposal of a file of the run's directory: deletion, awaited or handed to the
-// erasers, and the judgement of a listing, which tells what a deletion would do.
+// The Linux host's disposal of a file of the run's directory: deletion or the move to the trash,
+// awaited or handed to the erasers, and the judgement of a listing, which tells what either would
+// do.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/posix/erasers.h"
 #include "host/posix/files.h"
+#include "host/posix/trash.h"
 
 namespace {
 
@@ -60,6 +63,48 @@ Outcome JudgeInRunDir(const char* name)
     return (attributes & STATX_ATTR_MOUNT_ROOT) != 0 ? kStayedInUse : kDisposed;
 }
 
+// The trash, found at the first disposal to it, from the main thread before any is handed on:
+// chosen, and made where it is missing, for moves; only judged for a listing, which makes nothing.
+bool trashFound;
+Trashing trashVerdict;
+
+void FindTrash(bool judge)
+{
+    if (trashFound)
+        return;
+    trashFound = true;
+    char runPath[PATH_MAX];
+    if (getcwd(runPath, sizeof runPath) == nullptr)
+        runPath[0] = 0;   // no trash is found for it, and every move says so
+    if (judge)
+        trashVerdict = JudgeTrash(RunDir, runPath);
+    else
+        ChooseTrash(RunDir, runPath);
+}
+
+// What became of a file handed to the trash.
+Outcome MoveOutcome(Trashing trashing)
+{
+    switch (trashing) {
+    case Trashing::kMoved:
+        return kDisposed;
+    case Trashing::kGone:
+        return kAlreadyGone;
+    case Trashing::kReadOnly:
+        return kStayedReadOnly;
+    case Trashing::kDenied:
+        return kStayedDenied;
+    case Trashing::kReadOnlyFileSystem:
+        return kStayedReadOnlyFs;
+    case Trashing::kNoRoom:
+        return kStayedNoRoom;
+    case Trashing::kOtherFileSystem:
+        return kStayedTrashElsewhere;
+    default:
+        return kStayed;   // a directory, no trash, or a move that failed otherwise
+    }
+}
+
 }  // namespace
 
 Outcome EraseInRunDir(const char* name)
@@ -71,20 +116,43 @@ Outcome EraseInRunDir(const char* name)
     return outcome;
 }
 
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
+Outcome DisposeInRunDir(const char* name, DisposalWay way)
+{
+    return way == kTrash ? MoveOutcome(TrashFile(name)) : EraseInRunDir(name);
+}
+
+Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait)
 {
     // Only a bare name of the run's directory is taken.
     char path[256];
     if (name.len == 0 || !ToPath(name, path) || strchr(path, '/') != nullptr)
         return kStayed;
-    if (wait == kJudge)
-        return JudgeInRunDir(path);
-    if (wait == kMayQueue && HandToErasers(path))
+    if (way == kTrash)
+        FindTrash(wait == kJudge);
+    if (wait == kJudge) {
+        // A rename from the directory meets what an unlink meets there, and then the trash.
+        Outcome outcome = JudgeInRunDir(path);
+        return way == kTrash && outcome == kDisposed ? MoveOutcome(trashVerdict) : outcome;
+    }
+    if (wait == kMayQueue && HandToErasers(path, way))
         return kQueued;
-    return EraseInRunDir(path);
+    return DisposeInRunDir(path, way);
 }
 
 unsigned int FinishDisposing()
 {
     return FinishErasers();
+}
+
+Text TrashPlace()
+{
+    const char* path = TrashPath();
+    size_t length = strlen(path);
+    if (length <= 255)
+        return MakeText(path);
+    // Too long for a text: its end, which names the trash, from the start of a character.
+    const char* end = path + length - 252;
+    while ((static_cast<unsigned char>(*end) & 0xC0) == 0x80)
+        ++end;
+    return Join(MakeText("..."), end);
 }

@@ -21,9 +21,10 @@ struct Erasers {
     pthread_cond_t work = PTHREAD_COND_INITIALIZER;
     pthread_cond_t room = PTHREAD_COND_INITIALIZER;
     char slots[kSlots][256];
+    DisposalWay ways[kSlots];
     unsigned int queued = 0, taken = 0;   // counts that wrap; queued - taken names wait
     unsigned int idle = 0;                // workers waiting for work
-    unsigned int stayed = 0;              // names still in place after their deletion
+    unsigned int stayed = 0;              // names still in place after their disposal
     bool producerWaits = false;
     bool closing = false;
     bool decided = false;                 // whether the workers of this sweep are started
@@ -35,6 +36,7 @@ Erasers erasers;
 void* EraseWhatComes(void*)
 {
     char names[kTakenAtOnce][256];
+    DisposalWay ways[kTakenAtOnce];
     pthread_mutex_lock(&erasers.lock);
     for (;;) {
         while (erasers.queued == erasers.taken && !erasers.closing) {
@@ -45,8 +47,10 @@ void* EraseWhatComes(void*)
         if (erasers.queued == erasers.taken)
             break;
         unsigned int n = 0;
-        while (n < kTakenAtOnce && erasers.queued != erasers.taken)
-            strcpy(names[n++], erasers.slots[erasers.taken++ % kSlots]);
+        for (; n < kTakenAtOnce && erasers.queued != erasers.taken; ++n, ++erasers.taken) {
+            strcpy(names[n], erasers.slots[erasers.taken % kSlots]);
+            ways[n] = erasers.ways[erasers.taken % kSlots];
+        }
         if (erasers.producerWaits && erasers.queued - erasers.taken <= kSlots / 2) {
             erasers.producerWaits = false;
             pthread_cond_signal(&erasers.room);
@@ -54,7 +58,7 @@ void* EraseWhatComes(void*)
         pthread_mutex_unlock(&erasers.lock);
         unsigned int stayed = 0;
         for (unsigned int i = 0; i < n; ++i) {
-            Outcome outcome = EraseInRunDir(names[i]);
+            Outcome outcome = DisposeInRunDir(names[i], ways[i]);
             stayed += outcome != kDisposed && outcome != kAlreadyGone;
         }
         pthread_mutex_lock(&erasers.lock);
@@ -65,7 +69,7 @@ void* EraseWhatComes(void*)
 }
 
 // One worker per processor the process may run on, up to four; none with one processor, where
-// the caller deletes at once. Workers block every signal, so that handlers run on the main thread.
+// the caller disposes at once. Workers block every signal, so that handlers run on the main thread.
 void StartErasers()
 {
     erasers.decided = true;
@@ -85,7 +89,7 @@ void StartErasers()
 
 }  // namespace
 
-bool HandToErasers(const char* name)
+bool HandToErasers(const char* name, DisposalWay way)
 {
     if (!erasers.decided)
         StartErasers();
@@ -96,6 +100,7 @@ bool HandToErasers(const char* name)
         erasers.producerWaits = true;
         pthread_cond_wait(&erasers.room, &erasers.lock);
     }
+    erasers.ways[erasers.queued % kSlots] = way;
     strcpy(erasers.slots[erasers.queued++ % kSlots], name);
     if (erasers.idle > 0)
         pthread_cond_signal(&erasers.work);

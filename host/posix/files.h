@@ -1,5 +1,6 @@
 // What the Linux host's file operations share: the run's directory they all act on, and what it
-// lets the user do (rundir.cpp), and the deletion that the disposal and its erasers do (dispose.cpp).
+// lets the user do (rundir.cpp), and the deletion or move to the trash that the disposal and its
+// erasers do (dispose.cpp).
 #pragma once
 #include "host/host.h"
 
@@ -29,3 +30,5 @@ bool StickyKeeps(unsigned int owner);
 // Deletes a bare name of the held directory unless it is a directory or read-only, judged by the
 // mode read now, after whatever output or wait came since the search; what became of it.
 Outcome EraseInRunDir(const char* name);
+// Deletes it so, or moves it to the trash, which the first disposal to it has found.
+Outcome DisposeInRunDir(const char* name, DisposalWay way);

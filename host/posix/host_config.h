@@ -26,5 +26,7 @@ constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 // The shells expand patterns, so the keep test takes the shell's rules as well as its own.
 constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
+// The freedesktop.org trash of the user's home or of the file's mount.
+constexpr bool kHasTrash = true;
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

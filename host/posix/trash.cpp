@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -51,6 +52,8 @@ Trashing Reason(int error)
     case ENOSPC:
     case EDQUOT:
         return Trashing::kNoRoom;
+    case EXDEV:
+        return Trashing::kOtherFileSystem;
     default:
         return Trashing::kNotMoved;
     }
@@ -193,6 +196,25 @@ int OpenHomeTrash(size_t existing)
     return error;
 }
 
+// Whether the user may make and remove entries in dir's entry name: 0 or the error.
+int MayWriteIn(int dir, const char* name)
+{
+    return faccessat(dir, name, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Whether the user may make a directory or a record in dir: a block and an inode left to take, on
+// a file system that counts its inodes. 0 or the error.
+int MayMakeIn(int dir)
+{
+    int error = MayWriteIn(dir, ".");
+    struct statvfs fs;
+    if (error != 0 || fstatvfs(dir, &fs) != 0)
+        return error != 0 ? error : errno;
+    bool root = geteuid() == 0;   // who may take the blocks kept for root
+    bool full = (root ? fs.f_bfree : fs.f_bavail) == 0 || (fs.f_files > 0 && (root ? fs.f_ffree : fs.f_favail) == 0);
+    return full ? ENOSPC : 0;
+}
+
 // Where a directory is: its file system, its mount when the system tells, and its inode.
 struct Place {
     unsigned int major, minor;
@@ -212,6 +234,61 @@ bool Locate(int dir, Place* place)
 bool SameMount(const Place& a, const Place& b)
 {
     return a.major == b.major && a.minor == b.minor && (!a.mountKnown || !b.mountKnown || a.mount == b.mount);
+}
+
+// Whether a file of the run's directory can be renamed into dir: 0, or EXDEV when dir is on
+// another mount.
+int RenameReaches(int dir)
+{
+    Place there, run;
+    if (!Locate(dir, &there) || !Locate(runDir, &run))
+        return errno;
+    return SameMount(there, run) ? 0 : EXDEV;
+}
+
+// What OpenTrashParts would meet in a trash directory, making nothing: files/ there to rename into
+// and where a rename from the run's directory reaches, info/ there with room for a record, each
+// made where it is missing; 0 or the error.
+int JudgeTrashParts(int trash)
+{
+    const char* const names[2] = {"files", "info"};
+    for (int i = 0; i < 2; ++i) {
+        int part = openat(trash, names[i], kDirOpen | O_NOFOLLOW);
+        if (part < 0 && errno != ENOENT)
+            return errno;
+        int error = part < 0 ? MayMakeIn(trash) : i == 0 ? MayWriteIn(part, ".") : MayMakeIn(part);
+        if (error == 0 && i == 0)
+            error = RenameReaches(part < 0 ? trash : part);
+        if (part >= 0)
+            close(part);
+        if (error != 0)
+            return error;
+    }
+    return 0;
+}
+
+// What OpenHomeTrash would meet, making nothing: the trash there, or the nearest directory on its
+// path open to make the rest in.
+int JudgeHomeTrash(size_t existing)
+{
+    if (existing == strlen(trashPath)) {
+        int trash = open(trashPath, kDirOpen);
+        if (trash < 0)
+            return errno;
+        int error = JudgeTrashParts(trash);
+        close(trash);
+        return error;
+    }
+    char kept = trashPath[existing];
+    trashPath[existing] = 0;
+    int nearest = open(existing > 0 ? trashPath : "/", kDirOpen);
+    int error = nearest < 0 ? errno : MayMakeIn(nearest);
+    trashPath[existing] = kept;
+    if (error == 0)
+        error = RenameReaches(nearest);
+    if (nearest >= 0)
+        close(nearest);
+    return error;
 }
 
 // Opens the top directory of the run directory's mount: up from the run's directory for as long
@@ -279,10 +356,24 @@ int OpenOwnTrash(int dir, const char* name)
     return error;
 }
 
-// The trash of the run directory's mount: $uid in the top's .Trash when that is a sticky directory
-// and not a link, else .Trash-$uid in the top. Records name files relative to the top.
-int OpenMountTrash(const char* path)
+// What OpenOwnTrash would meet, making nothing.
+int JudgeOwnTrash(int dir, const char* name)
 {
+    int trash = openat(dir, name, kDirOpen | O_NOFOLLOW);
+    if (trash < 0)
+        return errno == ENOENT ? MayMakeIn(dir) : errno;
+    struct stat st;
+    int error = fstat(trash, &st) != 0 ? errno : st.st_uid != getuid() ? EPERM : JudgeTrashParts(trash);
+    close(trash);
+    return error;
+}
+
+// The trash of the run directory's mount: $uid in the top's .Trash when that is a sticky directory
+// and not a link, else .Trash-$uid in the top. Records name files relative to the top. Made and
+// opened, or only judged.
+int OpenMountTrash(const char* path, bool make)
+{
+    int (*take)(int dir, const char* name) = make ? OpenOwnTrash : JudgeOwnTrash;
     trashPath[0] = 0;   // until the top is found
     unsigned int steps = 0;
     int top = OpenTop(&steps);
@@ -302,20 +393,22 @@ int OpenMountTrash(const char* path)
     if (shared >= 0) {
         struct stat st;
         if (fstat(shared, &st) == 0 && (st.st_mode & S_ISVTX) != 0)
-            error = OpenOwnTrash(shared, uid);
+            error = take(shared, uid);
         close(shared);
     }
     if (error == 0)
         snprintf(trashPath, sizeof trashPath, "%.*s/.Trash/%s", static_cast<int>(topLength), path, uid);
     else {
-        error = OpenOwnTrash(top, own);
+        error = take(top, own);
         snprintf(trashPath, sizeof trashPath, "%.*s/%s", static_cast<int>(topLength), path, own);
     }
     close(top);
     return error;
 }
 
-int ChooseTrashFor(const char* path)
+// The trash for files of the directory at path, made and opened, or only judged; 0 or the error
+// every move would meet.
+int ChooseTrashFor(const char* path, bool make)
 {
     trashPath[0] = 0;
     if (path[0] != '/' || strlen(path) >= PATH_MAX)
@@ -327,9 +420,9 @@ int ChooseTrashFor(const char* path)
     size_t existing;
     if (HomeTrashPath() && NearestDevice(trashPath, &home, &existing) && home == run.st_dev) {
         SetRecordStart(path);
-        return OpenHomeTrash(existing);
+        return make ? OpenHomeTrash(existing) : JudgeHomeTrash(existing);
     }
-    return OpenMountTrash(path);
+    return OpenMountTrash(path, make);
 }
 
 // The record's end, after the start common to the run: the file's name URL-encoded and the date.
@@ -408,8 +501,18 @@ bool ChooseTrash(int dir, const char* path)
 {
     CloseTrash();
     runDir = dir;
-    trashError = ChooseTrashFor(path);
+    trashError = ChooseTrashFor(path, true);
+    // The home trash is on the run directory's file system, but a mount of it apart may be.
+    if (trashError == 0)
+        trashError = RenameReaches(filesDir);
     return trashError == 0;
+}
+
+Trashing JudgeTrash(int dir, const char* path)
+{
+    runDir = dir;
+    int error = ChooseTrashFor(path, false);
+    return error == 0 ? Trashing::kMoved : Reason(error);
 }
 
 const char* TrashPath()

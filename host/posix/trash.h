@@ -13,7 +13,8 @@ enum class Trashing : unsigned char {
     kDenied,              // permission denied, on the file's directory or on the trash
     kReadOnlyFileSystem,  // the file's directory or the trash is on a read-only file system
     kNoRoom,              // no room for the record (the file system or the quota is full)
-    kNotMoved,            // the trash is on another file system, or could not be found or made
+    kOtherFileSystem,     // the trash is on another mount than the file, which a rename cannot cross
+    kNotMoved,            // the trash could not be found or made, or the move failed otherwise
 };
 
 // Chooses the trash for the files of the run's directory, open as runDir (which stays open) with
@@ -22,6 +23,12 @@ enum class Trashing : unsigned char {
 // the run's directory is on. Called once, before any TrashFile; false when there is no trash to
 // use, and then every TrashFile says why.
 bool ChooseTrash(int runDir, const char* runPath);
+
+// What the trash ChooseTrash would choose would do with a file of the run's directory that nothing
+// of its own keeps, found without making anything: kMoved when the trash is there to take it, or
+// could be made; else why every file would stay. Called once, instead of ChooseTrash, for a
+// listing; TrashPath then says where it looked.
+Trashing JudgeTrash(int runDir, const char* runPath);
 
 // Where the chosen trash is, or where it was looked for: an absolute path, for messages; empty when
 // not even the top of the run directory's mount could be found.

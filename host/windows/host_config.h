@@ -24,6 +24,8 @@ constexpr bool kDashOptions = false;
 // lists them.
 constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
+// The Recycle Bin.
+constexpr bool kHasTrash = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

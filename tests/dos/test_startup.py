@@ -22,6 +22,7 @@ class StartUp(DosCase):
         "bare": Job(""),
         "help": Job("KEEP.TXT /?"),
         "invalid": Job("/p /X"),
+        "trash": Job("KEEP.TXT /T"),   # DOS has no trash
         "missing": Job("README.TXT"),
         "options": Job("/p /V"),
         # Without long options, '-' starts a keep pattern like any other character.
@@ -61,6 +62,7 @@ class StartUp(DosCase):
     def test_warnings_show_the_parameter_lower_cased(self):
         cases = {
             "invalid": "Warning: /x is not a valid parameter!",
+            "trash": "Warning: /t is not a valid parameter!",
             "missing": "Warning: readme.txt does not exist!",
             "options": "You must specify the files to keep!",
             "dash": "Warning: -n does not exist!",

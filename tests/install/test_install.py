@@ -86,12 +86,13 @@ class Installed(unittest.TestCase):
         # Options: those after '/' in either case, the others as typed; file names, dot files too,
         # but no folder: vorn never deletes one. After "--" only file names.
         cases = [
-            (["/"], ["/?", "/L", "/P", "/V"]),
+            (["/"], ["/?", "/L", "/P", "/T", "/V"]),
+            (["/t"], ["/T"]),
             (["/p"], ["/P"]),
             (["/l"], ["/L"]),
-            (["-"], ["--", "--dry-run", "--help", "--interactive", "--verbose", "--version",
-                     "-h", "-i", "-n", "-v"]),
-            (["--"], ["--", "--dry-run", "--help", "--interactive", "--verbose", "--version"]),
+            (["-"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version",
+                     "-h", "-i", "-n", "-t", "-v"]),
+            (["--"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version"]),
             (["--v"], ["--verbose", "--version"]),
             (["-N"], []),
             (["-v", "--", "-"], ["-n.txt"]),
@@ -134,6 +135,7 @@ class Installed(unittest.TestCase):
         wait_for("before=vorn: command")
         tmux("send-keys", "vorn /", "Tab")
         wait_for("/L  -- list what would be deleted; delete nothing")
+        wait_for("/T  -- move the files to the trash instead of deleting them")
         tmux("send-keys", "C-u", "vorn --vers", "Tab")
         wait_for("ready> vorn --version")
         tmux("send-keys", "C-u", "vorn --dr", "Tab")

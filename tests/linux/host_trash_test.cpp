@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -39,6 +40,7 @@ const char* NameOf(Trashing t)
     case Trashing::kDenied: return "denied";
     case Trashing::kReadOnlyFileSystem: return "read-only file system";
     case Trashing::kNoRoom: return "no room";
+    case Trashing::kOtherFileSystem: return "other file system";
     case Trashing::kNotMoved: return "not moved";
     }
     return "?";
@@ -282,6 +284,18 @@ private:
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved[2] = {};
 };
+
+// Fills the file system the folder is on until it refuses more, then gives back leftOver bytes.
+void FillPages(const std::string& dir, off_t leftOver)
+{
+    int fd = open((dir + "/filler").c_str(), O_CREAT | O_WRONLY, 0644);
+    std::string block(4096, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;)
+        size += n;
+    ASSERT_EQ(ftruncate(fd, size - leftOver), 0);
+    close(fd);
+}
 
 // Each test works in a folder of its own with a home of its own, HOME pointing there.
 class HostTrash : public ::testing::Test {
@@ -684,16 +698,7 @@ TEST_F(HostTrash, FailuresOnFileSystemsOfTheirOwn)
 {
     REQUIRE_MOUNTS();
     const std::string uid = std::to_string(getuid());
-    // Fills the file system the folder is on until it refuses more: pages, or inodes.
-    auto fillPages = [](const std::string& dir, off_t leftOver) {
-        int fd = open((dir + "/filler").c_str(), O_CREAT | O_WRONLY, 0644);
-        std::string block(4096, 'f');
-        off_t size = 0;
-        for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;)
-            size += n;
-        ASSERT_EQ(ftruncate(fd, size - leftOver), 0);
-        close(fd);
-    };
+    auto fillPages = FillPages;
     auto fillInodes = [](const std::string& dir) {
         for (int fd, i = 0; (fd = open((dir + "/filler" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644)) >= 0; ++i)
             close(fd);
@@ -718,12 +723,12 @@ TEST_F(HostTrash, FailuresOnFileSystemsOfTheirOwn)
          [](HostTrash* t, const std::string& top) { t->Mount(top, nullptr, nullptr, MS_REMOUNT | MS_RDONLY, nullptr); },
          "/t/run", true, {{Trashing::kReadOnlyFileSystem, 4}}},
         // The run's folder reached through a bind mount: on the home trash's file system, but a
-        // rename across mounts is refused.
+        // rename across mounts is refused, so that trash is not used.
         {"the home trash on another mount", "size=1m", true,
          [](HostTrash* t, const std::string& top) {
              t->Mount(t->base + "/bound", (top + "/run").c_str(), nullptr, MS_BIND, nullptr);
          },
-         "/bound", true, {{Trashing::kNotMoved, 4}}},
+         "/bound", false, {{Trashing::kOtherFileSystem, 4}}},
         {"the mount's .Trash-$uid not ours", "size=1m", false,
          [&](HostTrash*, const std::string& top) {
              ASSERT_EQ(mkdir((top + "/.Trash-" + uid).c_str(), 0700), 0);
@@ -766,6 +771,117 @@ TEST_F(HostTrash, FailuresOnFileSystemsOfTheirOwn)
         for (auto m = mounts.rbegin(); m != mounts.rend(); ++m)
             ASSERT_EQ(umount2(m->c_str(), MNT_DETACH), 0) << *m;
         mounts.clear();
+    }
+}
+
+// Every entry under a folder with its mode, links not followed.
+std::map<std::string, mode_t> Tree(const std::string& dir)
+{
+    static std::map<std::string, mode_t>* tree;
+    std::map<std::string, mode_t> found;
+    tree = &found;
+    nftw(dir.c_str(), [](const char* path, const struct stat* st, int, FTW*) {
+        (*tree)[path] = st->st_mode;
+        return 0;
+    }, 16, FTW_PHYS);
+    return found;
+}
+
+// A listing judges the trash without making or changing anything, and its verdict is what the
+// move then does to a plain file.
+TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
+{
+    const std::string uid = std::to_string(getuid());
+    const struct {
+        const char* what;
+        bool mounts;         // needs a tmpfs at base/t, with the run's folder base/t/run
+        bool holdModes;      // root's passing over modes taken away for the judgement and the move
+        std::function<void(HostTrash* t)> prepare;
+        const char* trash;   // under the test's folder
+        Trashing verdict;
+    } cases[] = {
+        {"no trash yet", false, false, [](HostTrash*) {}, "/home/.local/share/Trash", Trashing::kMoved},
+        {"the trash there", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             Dirs(t->HomeTrash() + "/info", 0700);
+         },
+         "/home/.local/share/Trash", Trashing::kMoved},
+        {"info/ not writable", false, true,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             Dirs(t->HomeTrash() + "/info", 0500);
+         },
+         "/home/.local/share/Trash", Trashing::kDenied},
+        {"no trash, and the home not writable", false, true,
+         [](HostTrash* t) { ASSERT_EQ(chmod(t->home.c_str(), 0500), 0); }, "/home/.local/share/Trash",
+         Trashing::kDenied},
+        {"files/ a link", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/info", 0700);
+             Dirs(t->base + "/elsewhere", 0700);
+             ASSERT_EQ(symlink((t->base + "/elsewhere").c_str(), (t->HomeTrash() + "/files").c_str()), 0);
+         },
+         "/home/.local/share/Trash", Trashing::kNotMoved},
+        {"a mount without a trash", true, false, [](HostTrash*) {}, "/t/.Trash-", Trashing::kMoved},
+        {"a mount whose .Trash-$uid is not ours", true, false,
+         [&](HostTrash* t) {
+             ASSERT_EQ(mkdir((t->base + "/t/.Trash-" + uid).c_str(), 0700), 0);
+             ASSERT_EQ(chown((t->base + "/t/.Trash-" + uid).c_str(), getuid() + 1, getgid()), 0);
+         },
+         "/t/.Trash-", Trashing::kDenied},
+        {"a full mount", true, false,
+         [](HostTrash* t) {
+             t->home = t->base + "/t/home";
+             setenv("HOME", t->home.c_str(), 1);
+             Dirs(t->HomeTrash() + "/files", 0700);
+             Dirs(t->HomeTrash() + "/info", 0700);
+             FillPages(t->base + "/t", 0);
+         },
+         "/t/home/.local/share/Trash", Trashing::kNoRoom},
+        {"a read-only mount", true, false,
+         [](HostTrash* t) { t->Mount(t->base + "/t", nullptr, nullptr, MS_REMOUNT | MS_RDONLY, nullptr); },
+         "/t/.Trash-", Trashing::kReadOnlyFileSystem},
+        {"the home trash on another mount of its file system", true, false,
+         [](HostTrash* t) {
+             Dirs(t->base + "/home");
+             t->Mount(t->base + "/home", (t->base + "/t").c_str(), nullptr, MS_BIND, nullptr);
+             t->home = t->base + "/home/home";
+             setenv("HOME", t->home.c_str(), 1);
+         },
+         "/home/home/.local/share/Trash", Trashing::kOtherFileSystem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mounts && !CanMount())
+            continue;
+        home = base + "/home";
+        setenv("HOME", home.c_str(), 1);
+        Dirs(home);
+        std::string run = base + (c.mounts ? "/t/run" : "/run");
+        if (c.mounts)
+            Tmpfs(base + "/t", "size=1m");
+        Dirs(run);
+        Make(run, {{"a", "1"}});
+        c.prepare(this);
+        std::string trash = base + c.trash + (c.trash[strlen(c.trash) - 1] == '-' ? uid : "");
+        std::map<std::string, mode_t> before = Tree(base);
+        runDir = open(run.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        {
+            std::unique_ptr<ModesHold> modes(c.holdModes ? new ModesHold : nullptr);
+            EXPECT_EQ(JudgeTrash(runDir, run.c_str()), c.verdict);
+            EXPECT_EQ(TrashPath(), trash);
+            EXPECT_EQ(Tree(base), before);
+            ChooseTrash(runDir, run.c_str());
+            EXPECT_EQ(TrashFile("a"), c.verdict);
+        }
+        close(runDir);
+        runDir = -1;
+        for (auto m = mounts.rbegin(); m != mounts.rend(); ++m)
+            ASSERT_EQ(umount2(m->c_str(), MNT_DETACH), 0) << *m;
+        mounts.clear();
+        ASSERT_EQ(chmod(home.c_str(), 0700) == 0 || errno == ENOENT, true);
+        ASSERT_EQ(system(("rm -rf '" + base + "/run' '" + base + "/home' '" + base + "/elsewhere'").c_str()), 0);
     }
 }
 

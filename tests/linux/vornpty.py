@@ -37,6 +37,7 @@ USAGE = [
     "  /P  Prompt for confirmation on delete of each file.        -i, --interactive",
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose",
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run",
+    "  /T  Move the files to the trash instead of deleting them.  -t, --trash",
     "  /?  This screen.                                           -h, --help",
     "      Show the version and nothing else.                     --version",
     "      Every later parameter is a file to keep.               --",

@@ -23,12 +23,12 @@ class Release(unittest.TestCase):
                 self.assertEqual(z.read(folder + "/README.md"), f.read())
 
     def test_program_needs_no_library_beside_it(self):
-        # The DLLs it imports are the system's own.
+        # The DLLs it imports are the system's own: shell32 for the Recycle Bin.
         with open(EXE, "rb") as f:
             image = f.read()
         self.assertEqual(image[:2], b"MZ")
         imported = {n.decode().lower() for n in set(__import__("re").findall(rb"([A-Za-z0-9_.-]+\.dll)", image))}
-        self.assertEqual(imported - {"kernel32.dll", "msvcrt.dll"}, set(), imported)
+        self.assertEqual(imported - {"kernel32.dll", "msvcrt.dll", "shell32.dll"}, set(), imported)
         self.assertNotIn("libstdc++-6.dll", imported)
 
 

@@ -19,6 +19,7 @@ USAGE = vornpty.USAGE[:4] + [
     "  /P  Prompt for confirmation on delete of each file.",
     "  /V  Verbose mode. Tell what is happening.",
     "  /L  List the files that would be deleted; delete nothing.",
+    "  /T  Move the files to the trash instead of deleting them.",
     "  /?  This screen.                                           --help",
     "      Show the version and nothing else.                     --version",
 ] + vornpty.USAGE[-5:]
@@ -27,6 +28,10 @@ USAGE = vornpty.USAGE[:4] + [
 def environment(extra=None):
     env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all")
     env.pop("NO_COLOR", None)
+    # No display for Wine's dialogs, which then answer no at once: the shell's question before it
+    # would delete a file it cannot recycle is one.
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
     env.update(extra or {})
     return env
 

@@ -1,6 +1,6 @@
-// Types and constants of the fake host that the unit tests run the core against, the same in both
-// of its variants: host_config.h here, with the conventions of DOS and OS/2, and linux/, with
-// those of Linux.
+// Types and constants of the fake host that the unit tests run the core against, the same in all
+// of its variants: host_config.h here, with the conventions of DOS and OS/2 and no trash;
+// ../fake_trash/, the same with a trash; linux/ and windows/, with those systems' conventions.
 #pragma once
 #include <stdint.h>
 

@@ -392,8 +392,9 @@ void FindClose(DirEntry* entry)
 // What a disposal of a file of the fake file system does, or would do: directories and volume
 // labels stay, read-only files and those in refusals stay for their reason, a name that is not
 // there is already gone. A deletion is "Delete NAME" in the calls and "<erase NAME>" in the
-// transcript, each with what kept the file if something did.
-static Outcome Dispose(const std::string& name, bool act)
+// transcript, a move to the trash "Trash NAME" and "<trash NAME>", each with what kept the file
+// if something did.
+static Outcome Dispose(const std::string& name, DisposalWay way, bool act)
 {
     std::string last;
     int dir = Resolve(name, &last);
@@ -416,34 +417,40 @@ static Outcome Dispose(const std::string& name, bool act)
         if (found != nullptr)
             found->erased = outcome == kDisposed;
         std::string what = outcome == kDisposed ? "" : outcome == kAlreadyGone ? " gone" : " refused";
-        H.calls.push_back("Delete " + name + (what.empty() ? "" : ":" + what));
-        H.transcript += "<erase " + name + what + ">";
+        H.calls.push_back((way == kTrash ? "Trash " : "Delete ") + name + (what.empty() ? "" : ":" + what));
+        H.transcript += (way == kTrash ? "<trash " : "<erase ") + name + what + ">";
     }
     return outcome;
 }
 
 // Disposals nobody waits for are done at FinishDisposing, as late as a host may do them.
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
+Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait)
 {
     const char* how = wait == kMayQueue ? ", may queue" : wait == kJudge ? ", judge" : "";
-    H.calls.push_back("DisposeFile " + Str(name) + how);
+    H.calls.push_back("DisposeFile " + Str(name) + (way == kTrash ? " to the trash" : "") + how);
     if (wait == kMayQueue) {
-        H.queued.push_back(Str(name));
+        H.queued.push_back({Str(name), way});
         return kQueued;
     }
-    return Dispose(Str(name), wait == kAwait);
+    return Dispose(Str(name), way, wait == kAwait);
 }
 
 unsigned int FinishDisposing()
 {
     H.calls.push_back("FinishDisposing");
     unsigned int stayed = 0;
-    for (const std::string& name : H.queued) {
-        Outcome outcome = Dispose(name, true);
+    for (const auto& queued : H.queued) {
+        Outcome outcome = Dispose(queued.first, queued.second, true);
         stayed += outcome != kDisposed && outcome != kAlreadyGone;
     }
     H.queued.clear();
     return stayed;
+}
+
+Text TrashPlace()
+{
+    H.calls.push_back("TrashPlace");
+    return ToText(H.trashPlace);
 }
 
 Text GetCurDir(unsigned char drive)

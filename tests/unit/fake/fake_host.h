@@ -53,7 +53,8 @@ struct Host {
     bool keyReadUnflushed = false;    // ReadKey came while output was held back
     std::vector<std::pair<int, int>> cursorAtKey;   // row from 0, column from 1
     // Every character written, with "<key K>" for each key read and "<erase NAME>" (or
-    // "<erase NAME refused>", "<erase NAME gone>") for each deletion, queued ones when they are done.
+    // "<erase NAME refused>", "<erase NAME gone>") for each deletion, queued ones when they are done;
+    // "<trash NAME>" and so on for each move to the trash.
     std::string transcript;
     // What was written as warnings: from each StartWarning to its line end.
     std::string warnings;
@@ -67,7 +68,8 @@ struct Host {
     // Files (upper case) that a disposal leaves in place, with the reason it gives. Directories,
     // volume labels and read-only files stay without being named here.
     std::map<std::string, Outcome> refusals;
-    std::vector<std::string> queued;  // disposals queued and not yet done
+    std::vector<std::pair<std::string, DisposalWay>> queued;  // disposals queued and not yet done
+    std::string trashPlace;           // what TrashPlace gives
     bool emptyPatternFinds = false;   // a search for an empty name finds every entry
     unsigned long keepIndexBytes = 0; // what KeepIndexStorage was last asked for
     int status = kReturned;

@@ -7,3 +7,4 @@ constexpr bool kDashOptions = false;
 constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
+constexpr bool kHasTrash = false;

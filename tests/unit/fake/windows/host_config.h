@@ -7,3 +7,4 @@ constexpr bool kDashOptions = false;
 constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;
 constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
+constexpr bool kHasTrash = true;

@@ -1,0 +1,182 @@
+// Trash mode of a build with a trash: the usage line, what the run asks the host for, the words of
+// the dialogue, the reports and the listing, and where the trash is when files stay.
+#include "vorn_test.h"
+
+using fake::H;
+
+namespace {
+
+const std::string kClosing = "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
+
+using Names = std::vector<std::string>;
+
+// A.TXT kept; B.TXT and C.TXT go, LOCKED.DAT stays for its read-only bit, SUB as a directory.
+class TrashTest : public VornTest {
+protected:
+    void SetUp() override
+    {
+        VornTest::SetUp();
+        fake::AddFile("C:\\WORK", "A.TXT");
+        fake::AddFile("C:\\WORK", "B.TXT");
+        fake::AddFile("C:\\WORK", "C.TXT");
+        fake::AddFile("C:\\WORK", "LOCKED.DAT", kReadOnly | kArchive);
+        fake::AddSubdir("C:\\WORK", "SUB");
+        H.trashPlace = "C:\\TRASH";
+    }
+
+    // A run to the trash never asks for a deletion.
+    static void ExpectNothingDeleted()
+    {
+        for (const std::string& call : H.calls) {
+            EXPECT_EQ(call.rfind("Delete ", 0), std::string::npos) << call;
+            if (call.rfind("DisposeFile ", 0) == 0) {
+                EXPECT_NE(call.find(" to the trash"), std::string::npos) << call;
+            }
+        }
+    }
+};
+
+TEST_F(TrashTest, UsageScreenHasTheOption)
+{
+    EXPECT_EQ(Run({"/?"}), 0);
+    EXPECT_EQ(Output(), "usage:  VORN [options] files to keep...\r\n"
+                        "\r\n"
+                        "options:\r\n"
+                        "  /P  Prompt for confirmation on delete of each file.\r\n"
+                        "  /V  Verbose mode. Tell what is happening.\r\n"
+                        "  /L  List the files that would be deleted; delete nothing.\r\n"
+                        "  /T  Move the files to the trash instead of deleting them.\r\n"
+                        "  /?  This screen.\r\n");
+    EXPECT_TRUE(Shows(10, 1, "  /T  Move the files to the trash instead of deleting them.", 0x07));
+}
+
+// Quiet, the moves may run side by side as deletions do; a file that stayed makes the run say
+// where the trash is, once, before the closing.
+TEST_F(TrashTest, QuietRunQueuesEachMove)
+{
+    for (Names args : {Names{"/t", "a.txt"}, Names{"A.TXT", "/T"}}) {
+        SetUp();
+        EXPECT_EQ(Run(args), 0);
+        Names calls(H.calls.end() - 10, H.calls.end());
+        EXPECT_EQ(calls, (Names{"DisposeFile LOCKED.DAT to the trash, may queue", "FindNext: SUB", "FindNext: none",
+                                "FindClose", "FinishDisposing", "Trash B.TXT", "Trash C.TXT",
+                                "Trash LOCKED.DAT: refused", "TrashPlace", "ReadClock"}));
+        EXPECT_EQ(Output(), "<trash B.TXT><trash C.TXT><trash LOCKED.DAT refused>trash: C:\\TRASH\r\n" + kClosing);
+        EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"A.TXT", "LOCKED.DAT", "SUB"}));
+        ExpectNothingDeleted();
+    }
+}
+
+// Where every file went, or the host has nothing to tell, the trash is not mentioned.
+TEST_F(TrashTest, TrashIsNamedOnlyWhenSomethingStayed)
+{
+    const struct {
+        Names args;
+        const char* place;
+        std::string output;
+    } cases[] = {
+        {{"/t", "a.txt", "locked.dat"}, "C:\\TRASH", "<trash B.TXT><trash C.TXT>"},
+        {{"/t", "/v", "a.txt", "locked.dat"}, "C:\\TRASH",
+         "<trash B.TXT>file: B.TXT - moved to the trash.\r\n<trash C.TXT>file: C.TXT - moved to the trash.\r\n"},
+        {{"/t", "a.txt"}, "", "<trash B.TXT><trash C.TXT><trash LOCKED.DAT refused>"},
+        {{"/t", "/l", "a.txt"}, "",
+         "file: B.TXT - would go to the trash.\r\nfile: C.TXT - would go to the trash.\r\n"
+         "file: LOCKED.DAT - would stay: read-only.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        H.trashPlace = c.place;
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(Output(), c.output + kClosing) << c.args[1];
+        ExpectNothingDeleted();
+    }
+}
+
+// The words of every outcome of a move, after the act under /V and in a listing; only a failure
+// is red. The trash is named after them.
+TEST_F(TrashTest, OutcomeWords)
+{
+    const struct {
+        const char* name;
+        unsigned char attr;
+        Outcome outcome;
+        const char* done;
+        const char* listed;
+    } cases[] = {
+        {"GOES", kArchive, kDisposed, "- moved to the trash.", "- would go to the trash."},
+        {"STAYS", kArchive, kStayed, "- not moved.", "- would stay."},
+        {"RO", kArchive | kReadOnly, kStayedReadOnly, "- not moved: read-only.", "- would stay: read-only."},
+        {"DENIED", kArchive, kStayedDenied, "- not moved: permission denied.", "- would stay: permission denied."},
+        {"ROFS", kArchive, kStayedReadOnlyFs, "- not moved: read-only file system.",
+         "- would stay: read-only file system."},
+        {"BUSY", kArchive, kStayedInUse, "- not moved: in use.", "- would stay: in use."},
+        {"GONE", kArchive, kAlreadyGone, "- already gone.", "- already gone."},
+        {"FULL", kArchive, kStayedNoRoom, "- not moved: no room in the trash.", "- would stay: no room in the trash."},
+        {"AWAY", kArchive, kStayedTrashElsewhere, "- not moved: the trash is on another file system.",
+         "- would stay: the trash is on another file system."},
+        {"LONG", kArchive | kNameCut, kStayedNameTooLong, "- not moved: name too long.",
+         "- would stay: name too long."},
+    };
+    const int count = sizeof cases / sizeof cases[0];
+    for (bool listing : {false, true}) {
+        VornTest::SetUp();
+        H.trashPlace = "C:\\TRASH";
+        fake::AddFile("C:\\WORK", "KEEP");
+        for (const auto& c : cases) {
+            fake::AddFile("C:\\WORK", c.name, c.attr);
+            if (c.outcome != kDisposed && c.outcome != kStayedReadOnly)
+                H.refusals[c.name] = c.outcome;
+        }
+        EXPECT_EQ(Run({listing ? "/l" : "/v", "/t", "keep"}), 0);
+        for (int i = 0; i < count; ++i) {
+            const auto& c = cases[i];
+            std::string name = c.name + " "s, words = listing ? c.listed : c.done;
+            std::string row = fake::Row(4 + i);
+            EXPECT_EQ(row, "file: " + name + words);
+            unsigned char colour = !listing && c.outcome != kDisposed && c.outcome != kAlreadyGone ? 0x0C : 0x07;
+            for (size_t at = 6 + name.size(); at < row.size(); ++at)
+                EXPECT_EQ(H.screen[4 + i][at].attr, colour) << row;
+        }
+        EXPECT_TRUE(Shows(4 + count, 1, "trash: C:\\TRASH", 0x07));
+        EXPECT_EQ(fake::Row(5 + count), "");
+        EXPECT_EQ(fake::Row(6 + count), "done!");
+        ExpectNothingDeleted();
+        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), listing ? 11u : 10u);
+    }
+}
+
+// The listing asks the host to judge each move and moves nothing.
+TEST_F(TrashTest, ListingJudgesTheMoves)
+{
+    H.keys = {'y'};
+    EXPECT_EQ(Run({"/l", "/t", "/p", "a.txt"}), 0);
+    Names disposals;
+    for (const std::string& call : H.calls)
+        if (call.rfind("DisposeFile ", 0) == 0 || call.rfind("Trash ", 0) == 0)
+            disposals.push_back(call);
+    EXPECT_EQ(disposals, (Names{"DisposeFile B.TXT to the trash, judge", "DisposeFile C.TXT to the trash, judge",
+                                "DisposeFile LOCKED.DAT to the trash, judge"}));
+    EXPECT_TRUE(H.cursorAtKey.empty());
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 5u);
+}
+
+TEST_F(TrashTest, PromptAsksToMove)
+{
+    H.keys = {'y', 'x', 'n', 'Y'};
+    EXPECT_EQ(Run({"/p", "/v", "/t", "a.txt"}), 0);
+    EXPECT_EQ(Output(), "Move B.TXT to the trash (Y/n)? <key y>y\r\n<trash B.TXT>file: B.TXT - moved to the trash.\r\n"
+                        "Move C.TXT to the trash (Y/n)? <key x>x\r\n"
+                        "Move C.TXT to the trash (Y/n)? <key n>n\r\n"
+                        "Move LOCKED.DAT to the trash (Y/n)? <key Y>Y\r\n<trash LOCKED.DAT refused>"
+                        "file: LOCKED.DAT - not moved: read-only.\r\n"
+                        "trash: C:\\TRASH\r\n" +
+                            kClosing);
+    EXPECT_TRUE(Shows(4, 1, "Move ", 0x07));
+    EXPECT_TRUE(Shows(4, 6, "B.TXT", 0x0F));
+    EXPECT_TRUE(Shows(4, 11, " to the trash (Y/n)? y", 0x07));
+    EXPECT_EQ(H.cursorAtKey[0], std::make_pair(4, 32));
+    EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"A.TXT", "C.TXT", "LOCKED.DAT", "SUB"}));
+    ExpectNothingDeleted();
+}
+
+}  // namespace

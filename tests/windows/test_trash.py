@@ -1,0 +1,82 @@
+"""vorn.exe /T under Wine, whose Recycle Bin is the freedesktop.org trash of XDG_DATA_HOME: what goes is
+there with its record and what it held, read-only files and folders stay, the listing and the prompt say
+"to the trash", and where the shell finds no trash to recycle into, every file stays."""
+import os
+import re
+import unittest
+import urllib.parse
+
+import winerun
+from winerun import attrib, folder, listing, run, touch
+
+
+def with_contents(where, contents):
+    for name, data in contents.items():
+        with open(os.path.join(where, name), "wb") as f:
+            f.write(data)
+
+
+def data_home(test, parent):
+    """XDG_DATA_HOME of the test's own, in a folder it made; Wine makes the trash in it."""
+    xdg = os.path.join(parent, "xdg")
+    os.mkdir(xdg)
+    return xdg, {"XDG_DATA_HOME": xdg}
+
+
+class Trash(unittest.TestCase):
+    def test_listing_then_moves(self):
+        parent, work = folder(self)
+        xdg, env = data_home(self, parent)
+        contents = {"a.txt": b"one\r\n", "b c.txt": b"two", "\u00e9.doc": b""}
+        with_contents(work, contents)
+        touch(work, "keep", "ro.txt")
+        attrib(work, "+r", "ro.txt")
+        os.mkdir(os.path.join(work, "sub"))
+        before = listing(work)
+        v = run(self, ["/L", "/T", "keep"], work, env=env)
+        self.assertEqual(v.reports(), sorted(["file: %s - would go to the trash." % n for n in contents] +
+                                             ["file: ro.txt - would stay: read-only."]))
+        self.assertEqual(listing(work), before)
+        self.assertFalse(os.path.exists(os.path.join(xdg, "Trash")))
+
+        v = run(self, ["/V", "/T", "keep"], work, env=env)
+        self.assertEqual(v.status, 1)   # ro.txt stayed
+        self.assertEqual(v.reports(), sorted(["file: %s - moved to the trash." % n for n in contents] +
+                                             ["file: ro.txt - not moved: read-only."]))
+        self.assertEqual(listing(work), {"keep", "ro.txt", "sub/"})
+        trash = os.path.join(xdg, "Trash")
+        recorded = {}
+        for entry in os.listdir(os.path.join(trash, "info")):
+            with open(os.path.join(trash, "info", entry)) as f:
+                m = re.fullmatch(r"\[Trash Info\]\nPath=([^\n]*)\nDeletionDate=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n", f.read())
+            self.assertIsNotNone(m, entry)
+            recorded[urllib.parse.unquote(m[1])] = entry[:-len(".trashinfo")]
+        self.assertEqual(set(recorded), {os.path.join(work, n) for n in contents})
+        for name, data in contents.items():
+            with open(os.path.join(trash, "files", recorded[os.path.join(work, name)]), "rb") as f:
+                self.assertEqual(f.read(), data)
+
+    def test_prompt(self):
+        parent, work = folder(self)
+        _, env = data_home(self, parent)
+        touch(work, "keep", "one", "two")
+        v = run(self, ["/P", "/T", "keep"], work, keys=b"yn", env=env)
+        self.assertEqual([line for line in v.lines if "(Y/n)?" in line],
+                         ["Move one to the trash (Y/n)? y", "Move two to the trash (Y/n)? n"])
+        self.assertEqual(listing(work), {"keep", "two"})
+
+    def test_no_trash_to_recycle_into(self):
+        # The shell would delete what it cannot recycle; asked first, with no screen to ask on, it
+        # leaves every file.
+        parent, work = folder(self)
+        xdg, env = data_home(self, parent)
+        touch(xdg, "Trash")
+        touch(work, "keep", "a", "b")
+        v = run(self, ["/V", "/T", "keep"], work, env=env)
+        self.assertEqual(v.status, 1)
+        self.assertEqual(v.reports(), ["file: a - not moved.", "file: b - not moved."])
+        self.assertEqual(listing(work), {"keep", "a", "b"})
+
+
+if __name__ == "__main__":
+    winerun.main()
