@@ -18,8 +18,6 @@ const std::string kUsage =
     "      Every later parameter is a file to keep.               --\r\n" +
     kUsageStatuses;
 
-const std::string kClosing = "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
-
 // C:\WORK holds A.TXT, B.TXT, a read-only LOCKED.DAT, files named -N and --, and the folder SUB.
 class LinuxConventions : public VornTest {
 protected:

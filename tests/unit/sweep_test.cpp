@@ -5,8 +5,6 @@ using fake::H;
 
 namespace {
 
-const std::string kClosing = "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
-
 using Names = std::vector<std::string>;
 
 // A directory with one of each kind of entry; the runs keep A.TXT.

@@ -6,8 +6,6 @@ using fake::H;
 
 namespace {
 
-const std::string kClosing = "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
-
 using Names = std::vector<std::string>;
 
 // A.TXT kept; B.TXT and C.TXT go, LOCKED.DAT stays for its read-only bit, SUB as a directory.

@@ -11,6 +11,9 @@
 
 using namespace std::string_literals;
 
+// The closing of a run that ends as it should, after the blank line before it.
+inline const std::string kClosing = "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
+
 class VornTest : public ::testing::Test {
 protected:
     void SetUp() override
