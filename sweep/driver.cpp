@@ -10,39 +10,6 @@
 
 DriverState Driver;
 
-// A text only hosts with kLongOptions have, and one only hosts with kDashOptions have; the others
-// hold none of it.
-static constexpr const char* LongOnly(const char* text)
-{
-    return kLongOptions ? text : nullptr;
-}
-
-static constexpr const char* DashOnly(const char* text)
-{
-    return kDashOptions ? text : nullptr;
-}
-
-// In the order of the usage screen.
-const Option kOptions[] = {
-    {'p', 'i', true, kPasses, &Driver.PromptMode,
-     "  /P  Prompt for confirmation on delete of each file.", {DashOnly("--interactive")}},
-    {'v', 'v', true, kPasses, &Driver.VerboseMode,
-     "  /V  Verbose mode. Tell what is happening.", {DashOnly("--verbose")}},
-    {'l', 'n', true, kPasses, &Driver.ListMode,
-     "  /L  List the files that would be deleted; delete nothing.", {DashOnly("--dry-run")}},
-    // Where a build has no trash, none of its texts are in the program.
-    {'t', 't', kHasTrash, kPasses, &Driver.TrashMode,
-     kHasTrash ? "  /T  Move the files to the trash instead of deleting them." : nullptr,
-     {kHasTrash ? DashOnly("--trash") : nullptr}},
-    {'?', 'h', true, kUsage, nullptr,
-     "  /?  This screen.", {LongOnly("--help")}},
-    {0, 0, kLongOptions, kVersion, nullptr,
-     LongOnly("      Show the version and nothing else."), {LongOnly("--version")}},
-    {0, 0, kDashOptions, kEndOptions, nullptr,
-     DashOnly("      Every later parameter is a file to keep."), {DashOnly("--")}},
-};
-const unsigned int kOptionCount = sizeof kOptions / sizeof kOptions[0];
-
 static void StartUp()
 {
     StartTimer();
@@ -57,82 +24,6 @@ static void ShowBanner()
     EndLine();
     PipeWriteLn("|15vorn v" VORN_VERSION " |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example");
     DrawLine('-', 80, 8);
-}
-
-// Where the usage screen shows the options' other names, on hosts with kLongOptions: in a column
-// of their own past the longest usage line, from column 61 (counted from 0). A line with none
-// ends at its usage text.
-constexpr unsigned int kOtherNamesColumn = 61;
-
-// Before each of an option's other names: the way to the column for the first, a separator for
-// each one after it.
-static void StartOtherName(const Option& option, bool* first)
-{
-    if (*first) {
-        for (unsigned int column = MakeText(option.usage).len; column < kOtherNamesColumn; ++column)
-            WriteChar(' ');
-    } else {
-        PipeWrite(", ");
-    }
-    *first = false;
-}
-
-static void ShowOtherNames(const Option& option)
-{
-    bool first = true;
-    if (kDashOptions && option.dashLetter != 0) {
-        StartOtherName(option, &first);
-        WriteChar('-');
-        WriteChar(option.dashLetter);
-    }
-    for (const char* name : option.names) {
-        if (name != nullptr) {
-            StartOtherName(option, &first);
-            PipeWrite(name);
-        }
-    }
-}
-
-// The exit statuses, on hosts whose statuses tell the endings apart.
-static void ShowExitStatuses()
-{
-    static const char* const kMeanings[] = {
-        "The run did all it was asked.",
-        "Some file it meant to delete is still there.",
-        "Refused before anything was touched.",
-    };
-    EndLine();
-    PipeWriteLn("|15exit status:");
-    for (unsigned int status = kRunComplete; status <= kRefused; ++status) {
-        PipeWrite("|07  ");
-        PipeWrite(NumStr(kExitStatuses[status]));
-        PipeWrite("  ");
-        PipeWriteLn(kMeanings[status]);
-    }
-}
-
-// The usage screen; the run ends with exitStatus.
-[[noreturn]] static void Usage(unsigned char exitStatus)
-{
-    PipeWrite("|07usage:  ");
-    PipeWrite(kProgramName);
-    PipeWriteLn(" [options] files to keep...");
-    if (kUsageSummary)
-        PipeWriteLn("Deletes every other file in the current directory.");
-    EndLine();
-    PipeWriteLn("|15options:");
-    for (const Option& option : kOptions) {
-        if (option.inBuild && option.usage != nullptr) {
-            PipeWrite("|07");
-            PipeWrite(option.usage);
-            if (kLongOptions)
-                ShowOtherNames(option);
-            EndLine();
-        }
-    }
-    if (kExitStatuses[kRefused] != kExitStatuses[kRunComplete])
-        ShowExitStatuses();
-    Terminate(exitStatus);
 }
 
 // The program's own texts around one from outside (a name, a parameter), each written for itself:
@@ -189,28 +80,6 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
     EndIfUnreadable(status);
 }
 
-// The option of this build that one of its names names, as typed; nullptr when none does.
-static const Option* FindOptionName(const Text& typed)
-{
-    for (const Option& option : kOptions)
-        for (const char* name : option.names)
-            if (kLongOptions && option.inBuild && name != nullptr && SameText(typed, name))
-                return &option;
-    return nullptr;
-}
-
-// Whether parameter i, whose text is param, is taken as an option: it starts with '/' or, on
-// hosts with kDashOptions, with '-', and does not follow the "--" that ends the options; or, on
-// hosts with kLongOptions alone, it is one of the names ("--help") as typed, and any other
-// parameter that starts with '-' is a keep pattern.
-static bool IsOptionParam(unsigned int i, const Text& param)
-{
-    unsigned char first = CharAt(param, 1);
-    if (kDashOptions)
-        return (Driver.OptionsEnd == 0 || i <= Driver.OptionsEnd) && (first == '/' || first == '-');
-    return first == '/' || (kLongOptions && first == '-' && FindOptionName(param) != nullptr);
-}
-
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
 // cannot leave everything to go. The first few exact names are looked up one by one; what is
 // left is decided in one pass over the directory, which costs less than a look-up for each of
@@ -237,51 +106,6 @@ static bool InRunDirectory(Text pattern)
 {
     pattern.len = static_cast<unsigned char>(DirPartLength(pattern));
     return pattern.len == 0 || IsRunDirectory(pattern, Driver.CurDir);
-}
-
-// The option of this build that the parameter names: '/' and its letter (in CurParam, lowered),
-// or one of its names as typed; nullptr when it names none.
-static const Option* FindOption(const Text& typed)
-{
-    for (const Option& option : kOptions)
-        if (option.inBuild && option.letter != 0 && Driver.CurParam.len == 2 &&
-            Driver.CurParam.ch[0] == '/' && Driver.CurParam.ch[1] == option.letter)
-            return &option;
-    return FindOptionName(typed);
-}
-
-static const Option* FindDashLetter(unsigned char letter)
-{
-    for (const Option& option : kOptions)
-        if (option.inBuild && option.dashLetter != 0 && option.dashLetter == letter)
-            return &option;
-    return nullptr;
-}
-
-static Ending TakeOption(const Option& option)
-{
-    if (option.mode != nullptr)
-        *option.mode = true;
-    if (!kDashOptions || option.ending != kEndOptions)   // "--" is an option only there
-        return option.ending;
-    Driver.OptionsEnd = Driver.ParamIndex;
-    return kPasses;
-}
-
-// A parameter taken as an option: '/' and a letter, one of the names, or on hosts with
-// kDashOptions '-' and one or more letters ("-iv"), each an option.
-static Ending TakeOptionParam(const Text& typed)
-{
-    if (const Option* option = FindOption(typed))
-        return TakeOption(*option);
-    if (!kDashOptions || typed.ch[0] != '-' || typed.len < 2)
-        return kInvalid;
-    Ending ending = kPasses;
-    for (unsigned int i = 1; i < typed.len && ending == kPasses; ++i) {
-        const Option* option = FindDashLetter(typed.ch[i]);
-        ending = option != nullptr ? TakeOption(*option) : kInvalid;
-    }
-    return ending;
 }
 
 // What a parameter does that needs no look at the directory: an option is taken, a keep pattern
