@@ -1,11 +1,15 @@
 // The quiet sweep's erasers: worker threads fed through a ring of name slots in fixed storage.
-// The producer sleeps while the ring is full until it is half empty again, and workers take
-// several names at a time, so that waking each other stays rare.
+// The producer fills half the ring as a batch, sorts the batch by inode number, which on a disk
+// touches the inode table in order, and hands it on whole; it sleeps while the other half still
+// holds names not taken. Workers take several names at a time, so that waking each other stays
+// rare.
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "host/posix/erasers.h"
 #include "host/posix/files.h"
@@ -14,6 +18,7 @@ namespace {
 
 constexpr unsigned int kMostWorkers = 4;
 constexpr unsigned int kSlots = 1024;
+constexpr unsigned int kBatch = kSlots / 2;
 constexpr unsigned int kTakenAtOnce = 16;
 
 struct Erasers {
@@ -22,7 +27,11 @@ struct Erasers {
     pthread_cond_t room = PTHREAD_COND_INITIALIZER;
     char slots[kSlots][256];
     DisposalWay ways[kSlots];
-    unsigned int queued = 0, taken = 0;   // counts that wrap; queued - taken names wait
+    unsigned long long inodes[kSlots];
+    unsigned short order[kSlots];         // the slot of each place in the ring, sorted per batch
+    // Counts of names that wrap at a multiple of kSlots: queued - taken names wait for a worker,
+    // and the producer alone fills the places from queued to filled, the batch not yet handed on.
+    unsigned int queued = 0, taken = 0, filled = 0;
     unsigned int idle = 0;                // workers waiting for work
     unsigned int stayed = 0;              // names still in place after their disposal
     bool producerWaits = false;
@@ -48,10 +57,11 @@ void* EraseWhatComes(void*)
             break;
         unsigned int n = 0;
         for (; n < kTakenAtOnce && erasers.queued != erasers.taken; ++n, ++erasers.taken) {
-            strcpy(names[n], erasers.slots[erasers.taken % kSlots]);
-            ways[n] = erasers.ways[erasers.taken % kSlots];
+            unsigned int slot = erasers.order[erasers.taken % kSlots];
+            strcpy(names[n], erasers.slots[slot]);
+            ways[n] = erasers.ways[slot];
         }
-        if (erasers.producerWaits && erasers.queued - erasers.taken <= kSlots / 2) {
+        if (erasers.producerWaits && erasers.queued - erasers.taken <= kSlots - kBatch) {
             erasers.producerWaits = false;
             pthread_cond_signal(&erasers.room);
         }
@@ -87,29 +97,50 @@ void StartErasers()
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Hands the filled places on to the workers, in the order of their inode numbers.
+void HandOnBatch()
+{
+    unsigned short* first = &erasers.order[erasers.queued % kSlots];
+    std::sort(first, first + (erasers.filled - erasers.queued),
+              [](unsigned short a, unsigned short b) { return erasers.inodes[a] < erasers.inodes[b]; });
+    pthread_mutex_lock(&erasers.lock);
+    erasers.queued = erasers.filled;
+    if (erasers.idle > 0)
+        pthread_cond_broadcast(&erasers.work);
+    pthread_mutex_unlock(&erasers.lock);
+}
+
 }  // namespace
 
-bool HandToErasers(const char* name, DisposalWay way)
+bool HandToErasers(const char* name, DisposalWay way, unsigned long long inode)
 {
     if (!erasers.decided)
         StartErasers();
     if (erasers.count == 0)
         return false;
-    pthread_mutex_lock(&erasers.lock);
-    while (erasers.queued - erasers.taken == kSlots) {
-        erasers.producerWaits = true;
-        pthread_cond_wait(&erasers.room, &erasers.lock);
+    // A batch begins where the one before the last has been taken whole: no worker reads its slots.
+    if (erasers.filled == erasers.queued) {
+        pthread_mutex_lock(&erasers.lock);
+        while (erasers.queued - erasers.taken > kSlots - kBatch) {
+            erasers.producerWaits = true;
+            pthread_cond_wait(&erasers.room, &erasers.lock);
+        }
+        pthread_mutex_unlock(&erasers.lock);
     }
-    erasers.ways[erasers.queued % kSlots] = way;
-    strcpy(erasers.slots[erasers.queued++ % kSlots], name);
-    if (erasers.idle > 0)
-        pthread_cond_signal(&erasers.work);
-    pthread_mutex_unlock(&erasers.lock);
+    unsigned int slot = erasers.filled++ % kSlots;
+    erasers.order[slot] = static_cast<unsigned short>(slot);
+    erasers.inodes[slot] = inode;
+    erasers.ways[slot] = way;
+    strcpy(erasers.slots[slot], name);
+    if (erasers.filled - erasers.queued == kBatch)
+        HandOnBatch();
     return true;
 }
 
 unsigned int FinishErasers()
 {
+    if (erasers.filled != erasers.queued)
+        HandOnBatch();
     pthread_mutex_lock(&erasers.lock);
     erasers.closing = true;
     pthread_cond_broadcast(&erasers.work);
@@ -119,6 +150,7 @@ unsigned int FinishErasers()
     unsigned int stayed = erasers.stayed;
     erasers.count = 0;
     erasers.stayed = 0;
+    erasers.queued = erasers.taken = erasers.filled = 0;
     erasers.closing = false;
     erasers.decided = false;
     return stayed;
