@@ -4,10 +4,13 @@
 // holds names not taken. Workers take several names at a time, so that waking each other stays
 // rare.
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -16,7 +19,10 @@
 
 namespace {
 
-constexpr unsigned int kMostWorkers = 4;
+// Workers start one a processor, up to four, as many as calls that compute keep busy; more are
+// added while the calls wait, up to kMostWorkers.
+constexpr unsigned int kWorkersAtFirst = 4;
+constexpr unsigned int kMostWorkers = 16;
 constexpr unsigned int kSlots = 1024;
 constexpr unsigned int kBatch = kSlots / 2;
 constexpr unsigned int kTakenAtOnce = 16;
@@ -35,12 +41,48 @@ struct Erasers {
     unsigned int idle = 0;                // workers waiting for work
     unsigned int stayed = 0;              // names still in place after their disposal
     bool producerWaits = false;
+    bool waiting = false;                 // whether the calls have been seen to wait
     bool closing = false;
     bool decided = false;                 // whether the workers of this sweep are started
     unsigned int count = 0;
     pthread_t threads[kMostWorkers];
 };
 Erasers erasers;
+
+void* EraseWhatComes(void*);
+
+unsigned long long Nanoseconds(clockid_t clock)
+{
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<unsigned long long>(now.tv_sec) * 1000000000u + static_cast<unsigned long long>(now.tv_nsec);
+}
+
+// Names that took a quarter of a millisecond each while the whole process used under a quarter of
+// a processor waited for round trips to a server, and one more worker can wait beside them. On a
+// local disk the calls compute, or queue for the directory's lock held by a worker that computes,
+// where more workers would only queue too.
+constexpr unsigned long long kWaitingNameNs = 250000;
+
+void GrowWhenWaiting(unsigned int names, unsigned long long wall, unsigned long long cpu)
+{
+    if (wall > 4 * cpu && wall > names * kWaitingNameNs && !erasers.closing && erasers.count < kMostWorkers &&
+        pthread_create(&erasers.threads[erasers.count], nullptr, EraseWhatComes, nullptr) == 0) {
+        ++erasers.count;
+        erasers.waiting = true;
+    }
+}
+
+// Looks each name up before any is disposed of: the look-ups of the workers then go to the server
+// side by side, in the gaps between unlinks, which hold the directory's lock for a round trip
+// each, and the disposal finds each name known.
+void LookUpAhead(const char (*names)[256], unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i) {
+        struct stat st;
+        fstatat(RunDir, names[i], &st, AT_SYMLINK_NOFOLLOW);
+    }
+}
 
 void* EraseWhatComes(void*)
 {
@@ -65,28 +107,36 @@ void* EraseWhatComes(void*)
             erasers.producerWaits = false;
             pthread_cond_signal(&erasers.room);
         }
+        bool lookUpAhead = erasers.waiting;
         pthread_mutex_unlock(&erasers.lock);
+        if (lookUpAhead)
+            LookUpAhead(names, n);
+        unsigned long long wall = Nanoseconds(CLOCK_MONOTONIC), cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
         unsigned int stayed = 0;
         for (unsigned int i = 0; i < n; ++i) {
             Outcome outcome = DisposeInRunDir(names[i], ways[i]);
             stayed += outcome != kDisposed && outcome != kAlreadyGone;
         }
+        wall = Nanoseconds(CLOCK_MONOTONIC) - wall;
+        cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
         pthread_mutex_lock(&erasers.lock);
         erasers.stayed += stayed;
+        GrowWhenWaiting(n, wall, cpu);
     }
     pthread_mutex_unlock(&erasers.lock);
     return nullptr;
 }
 
 // One worker per processor the process may run on, up to four; none with one processor, where
-// the caller disposes at once. Workers block every signal, so that handlers run on the main thread.
+// the caller disposes at once. Workers block every signal, so that handlers run on the main thread,
+// and the workers they start inherit the mask.
 void StartErasers()
 {
     erasers.decided = true;
     cpu_set_t cpus;
     unsigned int wanted = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned int>(CPU_COUNT(&cpus)) : 1;
-    if (wanted > kMostWorkers)
-        wanted = kMostWorkers;
+    if (wanted > kWorkersAtFirst)
+        wanted = kWorkersAtFirst;
     if (wanted < 2)
         return;
     sigset_t all, before;
@@ -153,5 +203,6 @@ unsigned int FinishErasers()
     erasers.queued = erasers.taken = erasers.filled = 0;
     erasers.closing = false;
     erasers.decided = false;
+    erasers.waiting = false;
     return stayed;
 }
