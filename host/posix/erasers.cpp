@@ -1,8 +1,8 @@
 // The quiet sweep's erasers: worker threads fed through a ring of name slots in fixed storage.
-// The producer fills half the ring as a batch, sorts the batch by inode number, which on a disk
-// touches the inode table in order, and hands it on whole; it sleeps while the other half still
-// holds names not taken. Workers take several names at a time, so that waking each other stays
-// rare.
+// The producer fills a quarter of the ring as a batch, sorts it by inode number, which on a disk
+// touches the inode table in order, and hands it on whole; it sleeps while the places of the next
+// batch still hold names not taken. Workers take several names at a time, so that waking each
+// other stays rare.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,7 +24,7 @@ namespace {
 constexpr unsigned int kWorkersAtFirst = 4;
 constexpr unsigned int kMostWorkers = 16;
 constexpr unsigned int kSlots = 1024;
-constexpr unsigned int kBatch = kSlots / 2;
+constexpr unsigned int kBatch = kSlots / 4;
 constexpr unsigned int kTakenAtOnce = 16;
 
 struct Erasers {
