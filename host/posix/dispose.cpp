@@ -134,7 +134,7 @@ Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait)
         Outcome outcome = JudgeInRunDir(path);
         return way == kTrash && outcome == kDisposed ? MoveOutcome(trashVerdict) : outcome;
     }
-    if (wait == kMayQueue && HandToErasers(path, way))
+    if (wait == kMayQueue && HandToErasers(path, way, FoundInode(name)))
         return kQueued;
     return DisposeInRunDir(path, way);
 }

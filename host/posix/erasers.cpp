@@ -1,19 +1,30 @@
 // The quiet sweep's erasers: worker threads fed through a ring of name slots in fixed storage.
-// The producer sleeps while the ring is full until it is half empty again, and workers take
-// several names at a time, so that waking each other stays rare.
+// The producer fills a quarter of the ring as a batch, sorts it by inode number, which on a disk
+// touches the inode table in order, and hands it on whole; it sleeps while the places of the next
+// batch still hold names not taken. Workers take several names at a time, so that waking each
+// other stays rare.
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
 
 #include "host/posix/erasers.h"
 #include "host/posix/files.h"
 
 namespace {
 
-constexpr unsigned int kMostWorkers = 4;
+// Workers start one a processor, up to four, as many as calls that compute keep busy; more are
+// added while the calls wait, up to kMostWorkers.
+constexpr unsigned int kWorkersAtFirst = 4;
+constexpr unsigned int kMostWorkers = 16;
 constexpr unsigned int kSlots = 1024;
+constexpr unsigned int kBatch = kSlots / 4;
 constexpr unsigned int kTakenAtOnce = 16;
 
 struct Erasers {
@@ -22,16 +33,56 @@ struct Erasers {
     pthread_cond_t room = PTHREAD_COND_INITIALIZER;
     char slots[kSlots][256];
     DisposalWay ways[kSlots];
-    unsigned int queued = 0, taken = 0;   // counts that wrap; queued - taken names wait
+    unsigned long long inodes[kSlots];
+    unsigned short order[kSlots];         // the slot of each place in the ring, sorted per batch
+    // Counts of names that wrap at a multiple of kSlots: queued - taken names wait for a worker,
+    // and the producer alone fills the places from queued to filled, the batch not yet handed on.
+    unsigned int queued = 0, taken = 0, filled = 0;
     unsigned int idle = 0;                // workers waiting for work
     unsigned int stayed = 0;              // names still in place after their disposal
     bool producerWaits = false;
+    bool waiting = false;                 // whether the calls have been seen to wait
     bool closing = false;
     bool decided = false;                 // whether the workers of this sweep are started
     unsigned int count = 0;
     pthread_t threads[kMostWorkers];
 };
 Erasers erasers;
+
+void* EraseWhatComes(void*);
+
+unsigned long long Nanoseconds(clockid_t clock)
+{
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<unsigned long long>(now.tv_sec) * 1000000000u + static_cast<unsigned long long>(now.tv_nsec);
+}
+
+// Names that took a quarter of a millisecond each while the whole process used under a quarter of
+// a processor waited for round trips to a server, and one more worker can wait beside them. On a
+// local disk the calls compute, or queue for the directory's lock held by a worker that computes,
+// where more workers would only queue too.
+constexpr unsigned long long kWaitingNameNs = 250000;
+
+void GrowWhenWaiting(unsigned int names, unsigned long long wall, unsigned long long cpu)
+{
+    if (wall > 4 * cpu && wall > names * kWaitingNameNs && !erasers.closing && erasers.count < kMostWorkers &&
+        pthread_create(&erasers.threads[erasers.count], nullptr, EraseWhatComes, nullptr) == 0) {
+        ++erasers.count;
+        erasers.waiting = true;
+    }
+}
+
+// Looks each name up before any is disposed of: the look-ups of the workers then go to the server
+// side by side, in the gaps between unlinks, which hold the directory's lock for a round trip
+// each, and the disposal finds each name known.
+void LookUpAhead(const char (*names)[256], unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i) {
+        struct stat st;
+        fstatat(RunDir, names[i], &st, AT_SYMLINK_NOFOLLOW);
+    }
+}
 
 void* EraseWhatComes(void*)
 {
@@ -48,35 +99,44 @@ void* EraseWhatComes(void*)
             break;
         unsigned int n = 0;
         for (; n < kTakenAtOnce && erasers.queued != erasers.taken; ++n, ++erasers.taken) {
-            strcpy(names[n], erasers.slots[erasers.taken % kSlots]);
-            ways[n] = erasers.ways[erasers.taken % kSlots];
+            unsigned int slot = erasers.order[erasers.taken % kSlots];
+            strcpy(names[n], erasers.slots[slot]);
+            ways[n] = erasers.ways[slot];
         }
-        if (erasers.producerWaits && erasers.queued - erasers.taken <= kSlots / 2) {
+        if (erasers.producerWaits && erasers.queued - erasers.taken <= kSlots - kBatch) {
             erasers.producerWaits = false;
             pthread_cond_signal(&erasers.room);
         }
+        bool lookUpAhead = erasers.waiting;
         pthread_mutex_unlock(&erasers.lock);
+        if (lookUpAhead)
+            LookUpAhead(names, n);
+        unsigned long long wall = Nanoseconds(CLOCK_MONOTONIC), cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
         unsigned int stayed = 0;
         for (unsigned int i = 0; i < n; ++i) {
             Outcome outcome = DisposeInRunDir(names[i], ways[i]);
             stayed += outcome != kDisposed && outcome != kAlreadyGone;
         }
+        wall = Nanoseconds(CLOCK_MONOTONIC) - wall;
+        cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
         pthread_mutex_lock(&erasers.lock);
         erasers.stayed += stayed;
+        GrowWhenWaiting(n, wall, cpu);
     }
     pthread_mutex_unlock(&erasers.lock);
     return nullptr;
 }
 
 // One worker per processor the process may run on, up to four; none with one processor, where
-// the caller disposes at once. Workers block every signal, so that handlers run on the main thread.
+// the caller disposes at once. Workers block every signal, so that handlers run on the main thread,
+// and the workers they start inherit the mask.
 void StartErasers()
 {
     erasers.decided = true;
     cpu_set_t cpus;
     unsigned int wanted = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned int>(CPU_COUNT(&cpus)) : 1;
-    if (wanted > kMostWorkers)
-        wanted = kMostWorkers;
+    if (wanted > kWorkersAtFirst)
+        wanted = kWorkersAtFirst;
     if (wanted < 2)
         return;
     sigset_t all, before;
@@ -87,29 +147,50 @@ void StartErasers()
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Hands the filled places on to the workers, in the order of their inode numbers.
+void HandOnBatch()
+{
+    unsigned short* first = &erasers.order[erasers.queued % kSlots];
+    std::sort(first, first + (erasers.filled - erasers.queued),
+              [](unsigned short a, unsigned short b) { return erasers.inodes[a] < erasers.inodes[b]; });
+    pthread_mutex_lock(&erasers.lock);
+    erasers.queued = erasers.filled;
+    if (erasers.idle > 0)
+        pthread_cond_broadcast(&erasers.work);
+    pthread_mutex_unlock(&erasers.lock);
+}
+
 }  // namespace
 
-bool HandToErasers(const char* name, DisposalWay way)
+bool HandToErasers(const char* name, DisposalWay way, unsigned long long inode)
 {
     if (!erasers.decided)
         StartErasers();
     if (erasers.count == 0)
         return false;
-    pthread_mutex_lock(&erasers.lock);
-    while (erasers.queued - erasers.taken == kSlots) {
-        erasers.producerWaits = true;
-        pthread_cond_wait(&erasers.room, &erasers.lock);
+    // A batch begins where the one before the last has been taken whole: no worker reads its slots.
+    if (erasers.filled == erasers.queued) {
+        pthread_mutex_lock(&erasers.lock);
+        while (erasers.queued - erasers.taken > kSlots - kBatch) {
+            erasers.producerWaits = true;
+            pthread_cond_wait(&erasers.room, &erasers.lock);
+        }
+        pthread_mutex_unlock(&erasers.lock);
     }
-    erasers.ways[erasers.queued % kSlots] = way;
-    strcpy(erasers.slots[erasers.queued++ % kSlots], name);
-    if (erasers.idle > 0)
-        pthread_cond_signal(&erasers.work);
-    pthread_mutex_unlock(&erasers.lock);
+    unsigned int slot = erasers.filled++ % kSlots;
+    erasers.order[slot] = static_cast<unsigned short>(slot);
+    erasers.inodes[slot] = inode;
+    erasers.ways[slot] = way;
+    strcpy(erasers.slots[slot], name);
+    if (erasers.filled - erasers.queued == kBatch)
+        HandOnBatch();
     return true;
 }
 
 unsigned int FinishErasers()
 {
+    if (erasers.filled != erasers.queued)
+        HandOnBatch();
     pthread_mutex_lock(&erasers.lock);
     erasers.closing = true;
     pthread_cond_broadcast(&erasers.work);
@@ -119,7 +200,9 @@ unsigned int FinishErasers()
     unsigned int stayed = erasers.stayed;
     erasers.count = 0;
     erasers.stayed = 0;
+    erasers.queued = erasers.taken = erasers.filled = 0;
     erasers.closing = false;
     erasers.decided = false;
+    erasers.waiting = false;
     return stayed;
 }

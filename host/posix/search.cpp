@@ -15,6 +15,19 @@
 
 namespace {
 
+// The entry the search delivered last, by name, with its inode number, which the erasers order
+// their work by.
+Text foundName;
+unsigned long long foundInode;
+
+void Deliver(DirEntry* entry, const Text& name, unsigned char attr, unsigned long long inode)
+{
+    entry->name = name;
+    entry->attr = attr;
+    foundName = name;
+    foundInode = inode;
+}
+
 // The host's wildcards: those of GlobMatch, letters A-Z in either case, and "*.*" every name,
 // with or without a dot. The pattern comes lower-cased.
 bool HostMatch(const Text& pattern, const Text& entryName)
@@ -90,8 +103,7 @@ unsigned int LookUp(int dirFd, const Text& name, unsigned char mask, DirEntry* e
     unsigned char attr = ModeAttributes(st.st_mode, mask, path);
     if (!Admitted(attr, mask))
         return kNoMoreFiles;
-    entry->name = name;
-    entry->attr = attr;
+    Deliver(entry, name, attr, st.st_ino);
     return 0;
 }
 
@@ -161,12 +173,16 @@ unsigned int FindNext(DirEntry* entry)
         }
         if (!Admitted(attr, mask))
             continue;
-        entry->name = text;
-        entry->attr = attr;
+        Deliver(entry, text, attr, found->d_ino);
         TerminalHoldSignals();
         return 0;
     }
     return errno == 0 ? kNoMoreFiles : ErrorStatus(errno);
+}
+
+unsigned long long FoundInode(const Text& name)
+{
+    return SameText(foundName, name) ? foundInode : 0;
 }
 
 void FindClose(DirEntry* entry)

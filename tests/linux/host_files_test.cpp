@@ -231,6 +231,31 @@ TEST_F(HostFiles, WildcardRules)
     }
 }
 
+// The search keeps the inode number of the entry it delivered last, read or looked up, which the
+// erasers sort their batches by; any other name has none.
+TEST_F(HostFiles, InodeOfTheEntryDeliveredLast)
+{
+    File("a");
+    File("b");
+    auto inode = [](const char* name) {
+        struct stat st;
+        EXPECT_EQ(lstat(name, &st), 0) << name;
+        return static_cast<unsigned long long>(st.st_ino);
+    };
+    DirEntry entry;
+    for (const std::string pattern : {"*", "b"}) {
+        Names seen;
+        for (unsigned status = FindFirst(Txt(pattern), kSearchMask, &entry); status == 0; status = FindNext(&entry)) {
+            const std::string name = Str(entry.name);
+            seen.insert(name);
+            EXPECT_EQ(FoundInode(entry.name), inode(name.c_str())) << pattern << " " << name;
+            EXPECT_EQ(FoundInode(Txt(name == "a" ? "b" : "a")), 0u) << pattern << " " << name;
+        }
+        FindClose(&entry);
+        EXPECT_EQ(seen, pattern == "*" ? Names({"a", "b"}) : Names({"b"}));
+    }
+}
+
 TEST_F(HostFiles, DisposalDeletesFilesAndLinksOnly)
 {
     File("file");
@@ -444,9 +469,11 @@ std::vector<std::string> OtherThreads()
 }
 
 // Queued deletions run on min(4, processors) workers, none with one processor, where each is done
-// at once; after FinishDisposing every file is gone, what the deletion refuses is still there,
-// and each refusal is told once, by the call or by FinishDisposing; a name already gone is no
-// refusal. More names than the queue holds make the producer wait for room.
+// at once; calls that do not wait for a server start no more; after FinishDisposing every file
+// is gone, what the deletion refuses is still there, and each refusal is told once, by the call or
+// by FinishDisposing; a name already gone is no refusal. More names than the queue holds make the
+// producer wait for room, and the last batch, not full, goes at FinishDisposing. Names come as a
+// search delivers them, each with its inode number, and again without one.
 TEST_F(HostFiles, QueuedDeletions)
 {
     cpu_set_t all;
@@ -472,8 +499,19 @@ TEST_F(HostFiles, QueuedDeletions)
             File(erased.back());
         }
         const Outcome handedOn = count == 1 ? kDisposed : kQueued;
-        for (const auto& name : erased)
-            EXPECT_EQ(DisposeFile(Txt(name), kDelete, kMayQueue), handedOn) << name;
+        DirEntry entry;
+        Names searched;
+        for (unsigned status = FindFirst(Txt("f1*"), kSearchMask, &entry); status == 0; status = FindNext(&entry)) {
+            EXPECT_EQ(DisposeFile(entry.name, kDelete, kMayQueue), handedOn) << Str(entry.name);
+            searched.insert(Str(entry.name));
+        }
+        FindClose(&entry);
+        EXPECT_EQ(searched.size(), 1111u);
+        for (const auto& name : erased) {
+            if (searched.count(name) == 0) {
+                EXPECT_EQ(DisposeFile(Txt(name), kDelete, kMayQueue), handedOn) << name;
+            }
+        }
         unsigned int stayed = 0;
         for (const char* refused : {"readonly", "dir", "dir/x"}) {
             Outcome outcome = DisposeFile(Txt(refused), kDelete, kMayQueue);
