@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the named set (build, or test) needs and this machine lacks. Where there is no
+# Installs what the named set (build, test or bench) needs and this machine lacks. Where there is no
 # apt-get it names what is missing and fails, so that the rest can be installed by hand.
 set -euo pipefail
 
@@ -16,7 +16,12 @@ case "${1:-test}" in
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
       # cpack's Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back.
       dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg) ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  bench)
+    # bench/run.py: the peak memory from /usr/bin/time, delayfs built against libfuse3 and
+    # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools.
+    needs=("${build[@]}" python3=python3 /usr/bin/time=time find=findutils pkg-config=pkg-config
+      /usr/include/fuse3/fuse_lowlevel.h=libfuse3-dev fusermount3=fuse3 dosbox=dosbox mcopy=mtools) ;;
+  *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 
 present() {
