@@ -18,6 +18,7 @@ import os
 import pty
 import resource
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -61,8 +62,9 @@ def parse_args():
                    help="3 rounds, scale case at 10,000 and 100,000 files only, parameter cases on tmpfs only")
     p.add_argument("--no-params", action="store_true", help="no parameter cases")
     p.add_argument("--fs", default="tmpfs,disk,fuse,dos",
-                   help="where to run, comma-separated: tmpfs, disk, fuse (delayfs, look-ups in parallel), "
-                        "fuse-serial (delayfs, one look-up at a time per folder), dos (VORN.EXE in DOSBox)")
+                   help="where to run, comma-separated: tmpfs, disk, cold (ext4 on a loop device, nothing of "
+                        "it in memory at the start of a run), fuse (delayfs, look-ups in parallel), fuse-serial "
+                        "(delayfs, one look-up at a time per folder), dos (VORN.EXE in DOSBox)")
     p.add_argument("--fuse-files", type=int, default=10000, help="files per folder on delayfs (default 10,000)")
     p.add_argument("--delay-us", type=int, default=1000, help="how long each call waits on delayfs (default 1000)")
     p.add_argument("--dos-files", type=int, default=500, help="files DEL and VORN.EXE delete (default 500)")
@@ -96,8 +98,10 @@ def fs_type(path):
 
 # One file system's runs: folders are made in `session`, and the contenders run in the same folder
 # as `mount` shows it (delayfs shows its backing folder there) or, without a mount, in place.
-# `top` is the session folder this script made and removes.
-Place = collections.namedtuple("Place", "name top session mount server kind")
+# `top` is the session folder this script made and removes. `loop`: the loop device of the cold
+# disk, whose file system is mounted again before each run so that nothing of it is in memory.
+Place = collections.namedtuple("Place", "name top session mount server kind loop", defaults=(None,))
+COLD_IMAGE_BYTES = 16 << 30   # sparse; room for the inodes and folders of 1,000,000 files
 
 
 def session_folder(name, parent, in_memory):
@@ -114,6 +118,8 @@ def open_place(name, args, tools):
         top = session_folder(name, getattr(args, name), name == "tmpfs")
         fs, device, options = mount_of(top)
         return Place(name, top, top, None, None, "%s on %s (%s)" % (fs, device, options.split(",")[0]))
+    if name == "cold":
+        return open_cold(args)
     top = session_folder(name, args.tmpfs, True)
     if name == "dos":
         return Place(name, top, top, None, None, "%s, a 1.44 MB FAT12 floppy image on tmpfs" % tools.dosbox)
@@ -136,9 +142,44 @@ def open_place(name, args, tools):
     return Place(name, top, backing, mount, server, kind)
 
 
+def open_cold(args):
+    """An ext4 image of its own in the --disk folder, on a loop device that reads and writes the
+    disk directly (not through the page cache of the file system holding the image)."""
+    top = session_folder("cold", args.disk, False)
+    image, mount = os.path.join(top, "ext4.img"), os.path.join(top, "mount")
+    os.mkdir(mount)
+    with open(image, "wb") as f:
+        f.truncate(COLD_IMAGE_BYTES)
+    inodes = max(int(n) for n in args.sizes.split(",") + (["1000000"] if args.million else [])) + 100000
+    subprocess.run(["mkfs.ext4", "-q", "-F", "-N", str(inodes), "-E", "lazy_itable_init=0,lazy_journal_init=0",
+                    image], check=True)
+    loop = subprocess.run(["losetup", "--direct-io=on", "--show", "-f", image], check=True, capture_output=True,
+                          text=True).stdout.strip()
+    subprocess.run(["mount", loop, mount], check=True)
+    session = tempfile.mkdtemp(prefix=PREFIX + "cold-", dir=mount)
+    kind = "ext4 on %s (direct I/O) over %s in %s, mounted again before each run" % (loop, "a sparse file",
+                                                                                    mount_of(top)[1])
+    return Place("cold", top, session, None, None, kind, loop)
+
+
+def remount(place):
+    """Drops everything of the cold disk's file system from memory: it is written back on unmount."""
+    mount = os.path.dirname(place.session)
+    subprocess.run(["umount", mount], check=True)
+    subprocess.run(["mount", place.loop, mount], check=True)
+
+
 def close_place(place):
+    if place.loop is not None:
+        mount = os.path.dirname(place.session)
+        subprocess.run(["umount", mount], check=False)
+        subprocess.run(["losetup", "-d", place.loop], check=False)
+        if fs_type(mount) == "ext4" and mount_of(mount)[1] == place.loop:
+            print("  note: %s is still mounted; %s is left in place" % (mount, place.top))
+            return
     if place.server is not None:
-        subprocess.run(["fusermount3", "-u", place.mount], check=False)
+        # Lazily, should a contender that was stopped still hold it.
+        subprocess.run(["fusermount3", "-u", "-z", place.mount], check=False)
         place.server.wait(timeout=30)
         if fs_type(place.mount) == "fuse.delayfs":
             print("  note: %s is still mounted; %s is left in place" % (place.mount, place.top))
@@ -226,7 +267,12 @@ def run(contender, folder, peak_file):
         proc = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True, preexec_fn=prepare)
-    _, status, usage = os.wait4(proc.pid, 0)
+    try:
+        _, status, usage = os.wait4(proc.pid, 0)
+    except BaseException:   # the run is ending: so does the contender, in its session of its own
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        raise
     wall = time.perf_counter() - start
     with open(peak_file) as f:
         rss = int(f.read().split()[-1])   # after any "exited with non-zero status" line
@@ -240,7 +286,7 @@ def run(contender, folder, peak_file):
 Case = collections.namedtuple("Case", "key title deleted kept contenders")
 FIND = ["find", ".", "-maxdepth", "1", "-type", "f", "!", "-name", "*.txt", "-delete"]
 ORDER_BATCHES = (1024, 8192, 65536)   # entries per sorted batch of the prototype
-LOCKSTEP_THREADS = (4, 16, 64)
+LOCKSTEP_THREADS = (4, 8, 16, 32, 64)
 
 
 def ten_kept(size):
@@ -312,7 +358,8 @@ def os2_case(count, files, tools):
 
 def order_case(size, tools):
     """Erasing in the order of the inode numbers: the prototype with four threads, unsorted and
-    in sorted batches of several sizes and of the whole folder, against vorn and find."""
+    in sorted batches of several sizes and of the whole folder, against vorn and find; and what
+    the threads that pay where calls wait (16, and in lockstep) cost where they do not."""
     deleted, kept = ten_kept(size)
     erasers = [tools.erasers, "--threads", "4"]
     contenders = [
@@ -327,6 +374,10 @@ def order_case(size, tools):
         for batch in ORDER_BATCHES if batch < size
     ] + [
         Contender("4 threads, all sorted", erasers + ["--sort", "--batch", str(size), "*.txt"], MANY_CPUS, False),
+        Contender("1 thread, sorted by 65536", [tools.erasers, "--threads", "0", "--sort", "--batch", "65536", "*.txt"],
+                  ONE_CPU, False),
+        Contender("16 threads, unsorted", [tools.erasers, "--threads", "16", "*.txt"], MANY_CPUS, False),
+        Contender("lockstep, 16 threads", [tools.erasers, "--threads", "16", "--lockstep", "*.txt"], MANY_CPUS, False),
     ]
     return Case("order %d" % size, "%s files, 10 kept by '*.txt', erased in inode order or not" % f"{size:,}",
                 deleted, kept, contenders)
@@ -351,7 +402,7 @@ def waits_case(size, tools, serial):
     if not serial:
         contenders.insert(4, erasers("4 threads", "--threads", "4"))
     contenders += [erasers("lockstep, %d threads" % n, "--lockstep", "--threads", str(n))
-                   for n in (LOCKSTEP_THREADS[1:2] if serial else LOCKSTEP_THREADS)]
+                   for n in ((16,) if serial else LOCKSTEP_THREADS)]
     return Case("waits %d" % size, "%s files, 10 kept by '*.txt', every call waiting" % f"{size:,}",
                 deleted, kept, contenders)
 
@@ -383,6 +434,8 @@ def measure_in(place, case, rounds, work):
     """measure on one of the Linux file systems."""
     def make(_, names):
         folder = make_folder(place.session, names)
+        if place.loop is not None:
+            remount(place)
         return folder, view(place, folder)
 
     return measure(case, rounds, work, make, lambda folder: sorted(os.listdir(folder)))
@@ -553,8 +606,10 @@ def order_rows(results, fs, sizes):
         for label in samples:
             if label.startswith("4 threads, sorted") or label == "4 threads, all sorted":
                 rows.append(ratio_row(samples, "%s ÷ unsorted, %s files" % (label, n), label, "4 threads, unsorted"))
-            if label.startswith("4 threads"):
+            if label.startswith(("4 threads", "1 thread")):
                 rows.append(ratio_row(samples, "%s ÷ find -delete, %s files" % (label, n), label, "find -delete"))
+            if label.startswith(("16 threads", "lockstep")):
+                rows.append(ratio_row(samples, "%s ÷ 4 threads, %s files" % (label, n), label, "4 threads, unsorted"))
     return rows
 
 
@@ -685,6 +740,8 @@ def cases_of(place, args, sizes, tools):
         return []
     if place.name.startswith("fuse"):
         return [waits_case(args.fuse_files, tools, place.name == "fuse-serial")]
+    if place.name == "cold":
+        return [order_case(s, tools) for s in sizes]
     cases = [scale_case(s, tools) for s in sizes] + [order_case(s, tools) for s in sizes]
     if not args.no_params and (place.name == "tmpfs" or not args.quick):
         cases += [patterns_case(c, args.files, tools) for c in (1, 200, 10000) if c < args.files]
@@ -698,6 +755,9 @@ OS2_COUNT, OS2_FILES = 1000, 10000
 
 def main():
     args = parse_args()
+    # Ended by a signal, the run still unmounts delayfs and removes its folders on the way out.
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, lambda number, _: sys.exit(128 + number))
     build = os.path.abspath(args.build)
     tools_missing = [p for p in ("vorn", "os2/vorn.exe") if not os.access(os.path.join(build, p), os.X_OK)]
     if tools_missing or not os.access(TIME, os.X_OK):

@@ -18,9 +18,11 @@ case "${1:-test}" in
       dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg) ;;
   bench)
     # bench/run.py: the peak memory from /usr/bin/time, delayfs built against libfuse3 and
-    # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools.
+    # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools, the cold disk an
+    # ext4 image on a loop device.
     needs=("${build[@]}" python3=python3 /usr/bin/time=time find=findutils pkg-config=pkg-config
-      /usr/include/fuse3/fuse_lowlevel.h=libfuse3-dev fusermount3=fuse3 dosbox=dosbox mcopy=mtools) ;;
+      /usr/include/fuse3/fuse_lowlevel.h=libfuse3-dev fusermount3=fuse3 dosbox=dosbox mcopy=mtools
+      mkfs.ext4=e2fsprogs losetup=mount) ;;
   *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 
