@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Benchmarks of vorn against the least a sweep can do (floor.cpp) and find -delete, on tmpfs and
-on a disk file system, with the target ratios measured in the same run.
+"""Benchmarks of vorn against the least a sweep can do (floor.cpp), find -delete and prototype
+erasers (erasers.cpp), on tmpfs, on a disk file system and on a file system of ours whose every
+call waits (delayfs.cpp); and of VORN.EXE against DOSBox's own DEL on a FAT image. The target
+ratios are measured in the same run.
 
-Every run gets a fresh folder that this script makes (named vorn-bench-*) inside a session folder
-that it also makes; nothing is deleted anywhere else. The contenders of one case run paired and
-interleaved: each round runs every contender once, in a rotated order, on identical new folders,
-and each ratio is taken within a round. Timings are reported, never checked: this is not a test.
+Every run gets a fresh folder (or disk image) that this script makes (named vorn-bench-*) inside a
+session folder that it also makes; nothing is deleted anywhere else. The contenders of one case
+run paired and interleaved: each round runs every contender once, in a rotated order, on identical
+new folders, and each ratio is taken within a round. Timings are reported, never checked: this is
+not a test.
 """
 import argparse
 import collections
@@ -15,6 +18,7 @@ import os
 import pty
 import resource
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -31,12 +35,18 @@ PREFIX = "vorn-bench-"
 TIME = "/usr/bin/time"
 ONE_CPU = {0}          # as `taskset -c 0`: the host sees one processor and erases on its own thread
 TWO_CPUS = {0, 1}
+# "Threads on": a few processors, room for four erasers and the reader, so that other work on the
+# machine disturbs the runs less. The user-space file system serves its calls on others.
+ALLOWED = sorted(os.sched_getaffinity(0))
+MANY_CPUS = set(ALLOWED[:6])
+SERVER_CPUS = set(ALLOWED[6:10]) or MANY_CPUS
 # Room for 100,000 names on one command line: the kernel allows arguments a quarter of the stack
 # limit, at most 6 MB. Only long command lines get it, since threads take their stack size from it.
 STACK_LIMIT = 24 << 20
 LONG_ARGUMENTS = 1 << 20
 
-Contender = collections.namedtuple("Contender", "label argv cpus pty")
+# env: more of the environment; leaves_all: the contender deletes nothing (it measures the rest).
+Contender = collections.namedtuple("Contender", "label argv cpus pty env leaves_all", defaults=(None, False))
 Sample = collections.namedtuple("Sample", "wall user sys rss")
 
 
@@ -44,14 +54,22 @@ def parse_args():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--build", default=os.path.join(ROOT, "build"),
                    help="build folder holding vorn, os2/vorn.exe and dos/VORN.EXE (default: build)")
-    p.add_argument("--sizes", default="10000,100000", help="files per folder in the scale case, comma-separated")
-    p.add_argument("--million", action="store_true", help="add 1,000,000 files to the scale case (takes long)")
+    p.add_argument("--sizes", default="10000,100000",
+                   help="files per folder in the scale and disk-order cases, comma-separated")
+    p.add_argument("--million", action="store_true",
+                   help="add 1,000,000 files to the scale and disk-order cases (takes long)")
     p.add_argument("--files", type=int, default=100000, help="files per folder in the parameter cases")
     p.add_argument("--repeat", type=int, default=5, help="rounds per case (default 5)")
     p.add_argument("--quick", action="store_true",
                    help="3 rounds, scale case at 10,000 and 100,000 files only, parameter cases on tmpfs only")
-    p.add_argument("--no-params", action="store_true", help="the scale case only")
-    p.add_argument("--fs", default="tmpfs,disk", help="file systems to run on: tmpfs, disk or both")
+    p.add_argument("--no-params", action="store_true", help="no parameter cases")
+    p.add_argument("--fs", default="tmpfs,disk,fuse,dos",
+                   help="where to run, comma-separated: tmpfs, disk, cold (ext4 on a loop device, nothing of "
+                        "it in memory at the start of a run), fuse (delayfs, look-ups in parallel), fuse-serial "
+                        "(delayfs, one look-up at a time per folder), dos (VORN.EXE in DOSBox)")
+    p.add_argument("--fuse-files", type=int, default=10000, help="files per folder on delayfs (default 10,000)")
+    p.add_argument("--delay-us", type=int, default=1000, help="how long each call waits on delayfs (default 1000)")
+    p.add_argument("--dos-files", type=int, default=500, help="files DEL and VORN.EXE delete (default 500)")
     p.add_argument("--tmpfs", default="/dev/shm", help="a folder on tmpfs for the session folder")
     p.add_argument("--disk", default="/var/tmp", help="a folder on a disk file system for the session folder")
     args = p.parse_args()
@@ -62,28 +80,118 @@ def parse_args():
 
 # --- where the runs happen --------------------------------------------------------------------
 
-def fs_type(path):
-    """The type of the file system holding path, from the longest mount point above it."""
+def mount_of(path):
+    """(type, device, options) of the file system holding path, from the longest mount point above it."""
     path = os.path.realpath(path)
-    kind, best = "?", ""
+    found, best = ("?", "?", "?"), ""
     with open("/proc/self/mounts") as f:
         for line in f:
-            _, mount, fs = line.split()[:3]
+            device, mount, fs, options = line.split()[:4]
             mount = mount.replace("\\040", " ")
             inside = path == mount or path.startswith(mount.rstrip("/") + "/")
             if inside and len(mount) >= len(best):
-                kind, best = fs, mount
-    return kind
+                found, best = (fs, device, options), mount
+    return found
 
 
-def session_folder(name, parent):
+def fs_type(path):
+    return mount_of(path)[0]
+
+
+# One file system's runs: folders are made in `session`, and the contenders run in the same folder
+# as `mount` shows it (delayfs shows its backing folder there) or, without a mount, in place.
+# `top` is the session folder this script made and removes. `loop`: the loop device of the cold
+# disk, whose file system is mounted again before each run so that nothing of it is in memory.
+Place = collections.namedtuple("Place", "name top session mount server kind loop", defaults=(None,))
+COLD_IMAGE_BYTES = 16 << 30   # sparse; room for the inodes and folders of 1,000,000 files
+
+
+def session_folder(name, parent, in_memory):
     """The folder of one file system's runs, made here; refuses a parent of the wrong kind."""
     kind = fs_type(parent)
-    in_memory = kind in ("tmpfs", "ramfs")
-    if in_memory != (name == "tmpfs"):
+    if in_memory != (kind in ("tmpfs", "ramfs")):
         sys.exit("%s is on %s, which is not a %s file system: give another with --%s" %
-                 (parent, kind, "memory" if name == "tmpfs" else "disk", name))
-    return tempfile.mkdtemp(prefix=PREFIX + name + "-", dir=parent), kind
+                 (parent, kind, "memory" if in_memory else "disk", "tmpfs" if in_memory else "disk"))
+    return tempfile.mkdtemp(prefix=PREFIX + name + "-", dir=parent)
+
+
+def open_place(name, args, tools):
+    if name in ("tmpfs", "disk"):
+        top = session_folder(name, getattr(args, name), name == "tmpfs")
+        fs, device, options = mount_of(top)
+        return Place(name, top, top, None, None, "%s on %s (%s)" % (fs, device, options.split(",")[0]))
+    if name == "cold":
+        return open_cold(args)
+    top = session_folder(name, args.tmpfs, True)
+    if name == "dos":
+        return Place(name, top, top, None, None, "%s, a 1.44 MB FAT12 floppy image on tmpfs" % tools.dosbox)
+    backing, mount = os.path.join(top, "backing"), os.path.join(top, "mount")
+    os.mkdir(backing)
+    os.mkdir(mount)
+    serial = name == "fuse-serial"
+    server = subprocess.Popen([tools.delayfs, backing, mount, str(args.delay_us)] + (["serial"] if serial else []),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              preexec_fn=lambda: os.sched_setaffinity(0, SERVER_CPUS))
+    for _ in range(100):
+        if fs_type(mount) == "fuse.delayfs":
+            break
+        if server.poll() is not None:
+            shutil.rmtree(top)
+            sys.exit("delayfs could not mount %s (status %d)" % (mount, server.returncode))
+        time.sleep(0.05)
+    kind = "delayfs, %d us a call, served on cpus %s, over tmpfs; %s" % (
+        args.delay_us, cpu_list(SERVER_CPUS), "one look-up at a time per folder" if serial else "look-ups in parallel")
+    return Place(name, top, backing, mount, server, kind)
+
+
+def open_cold(args):
+    """An ext4 image of its own in the --disk folder, on a loop device that reads and writes the
+    disk directly (not through the page cache of the file system holding the image)."""
+    top = session_folder("cold", args.disk, False)
+    image, mount = os.path.join(top, "ext4.img"), os.path.join(top, "mount")
+    os.mkdir(mount)
+    with open(image, "wb") as f:
+        f.truncate(COLD_IMAGE_BYTES)
+    inodes = max(int(n) for n in args.sizes.split(",") + (["1000000"] if args.million else [])) + 100000
+    subprocess.run(["mkfs.ext4", "-q", "-F", "-N", str(inodes), "-E", "lazy_itable_init=0,lazy_journal_init=0",
+                    image], check=True)
+    loop = subprocess.run(["losetup", "--direct-io=on", "--show", "-f", image], check=True, capture_output=True,
+                          text=True).stdout.strip()
+    subprocess.run(["mount", loop, mount], check=True)
+    session = tempfile.mkdtemp(prefix=PREFIX + "cold-", dir=mount)
+    kind = "ext4 on %s (direct I/O) over %s in %s, mounted again before each run" % (loop, "a sparse file",
+                                                                                    mount_of(top)[1])
+    return Place("cold", top, session, None, None, kind, loop)
+
+
+def remount(place):
+    """Drops everything of the cold disk's file system from memory: it is written back on unmount."""
+    mount = os.path.dirname(place.session)
+    subprocess.run(["umount", mount], check=True)
+    subprocess.run(["mount", place.loop, mount], check=True)
+
+
+def close_place(place):
+    if place.loop is not None:
+        mount = os.path.dirname(place.session)
+        subprocess.run(["umount", mount], check=False)
+        subprocess.run(["losetup", "-d", place.loop], check=False)
+        if fs_type(mount) == "ext4" and mount_of(mount)[1] == place.loop:
+            print("  note: %s is still mounted; %s is left in place" % (mount, place.top))
+            return
+    if place.server is not None:
+        # Lazily, should a contender that was stopped still hold it.
+        subprocess.run(["fusermount3", "-u", "-z", place.mount], check=False)
+        place.server.wait(timeout=30)
+        if fs_type(place.mount) == "fuse.delayfs":
+            print("  note: %s is still mounted; %s is left in place" % (place.mount, place.top))
+            return
+    assert os.path.basename(place.top).startswith(PREFIX)
+    shutil.rmtree(place.top)
+
+
+def cpu_list(cpus):
+    return ",".join(str(c) for c in sorted(cpus))
 
 
 def make_folder(session, names):
@@ -124,6 +232,11 @@ def drain(master):
         tail = seen[-3:]
 
 
+def view(place, folder):
+    """Where the contenders see folder."""
+    return folder if place.mount is None else os.path.join(place.mount, os.path.relpath(folder, place.session))
+
+
 def run(contender, folder, peak_file):
     """Runs one contender in folder in a session of its own (so without a terminal unless it has
     a pty). The peak RSS is ru_maxrss of wait4 as /usr/bin/time reports it: a child of this
@@ -141,7 +254,7 @@ def run(contender, folder, peak_file):
         if contender.pty:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-    env = dict(os.environ, LC_ALL="C")
+    env = dict(os.environ, LC_ALL="C", **(contender.env or {}))
     if contender.pty:
         master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
@@ -156,7 +269,12 @@ def run(contender, folder, peak_file):
         proc = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True, preexec_fn=prepare)
-    _, status, usage = os.wait4(proc.pid, 0)
+    try:
+        _, status, usage = os.wait4(proc.pid, 0)
+    except BaseException:   # the run is ending: so does the contender, in its session of its own
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        raise
     wall = time.perf_counter() - start
     with open(peak_file) as f:
         rss = int(f.read().split()[-1])   # after any "exited with non-zero status" line
@@ -168,22 +286,29 @@ def run(contender, folder, peak_file):
 # --- the cases --------------------------------------------------------------------------------
 
 Case = collections.namedtuple("Case", "key title deleted kept contenders")
+FIND = ["find", ".", "-maxdepth", "1", "-type", "f", "!", "-name", "*.txt", "-delete"]
+ORDER_BATCHES = (1024, 8192, 65536)   # entries per sorted batch of the prototype
+LOCKSTEP_THREADS = (4, 8, 16, 32, 64)
+
+
+def ten_kept(size):
+    """The folder of the scale cases: size files, ten of them kept by '*.txt'."""
+    kept = ["keep%04d.txt" % i for i in range(10)]
+    return ["f%07d.dat" % i for i in range(size - len(kept))], kept
 
 
 def scale_case(size, tools):
     """size files, ten of them kept by one pattern: every way of emptying the folder."""
-    kept = ["keep%04d.txt" % i for i in range(10)]
-    deleted = ["f%07d.dat" % i for i in range(size - len(kept))]
+    deleted, kept = ten_kept(size)
     vorn = [tools.vorn, "*.txt"]
     contenders = [
-        Contender("vorn quiet, threads on", vorn, None, False),
+        Contender("vorn quiet, threads on", vorn, MANY_CPUS, False),
         Contender("vorn quiet, 2 cpus", vorn, TWO_CPUS, False),
         Contender("vorn quiet, 1 cpu", vorn, ONE_CPU, False),
         Contender("vorn /V into a pty", vorn + ["/V"], ONE_CPU, True),
         Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
         Contender("floor with fstatat", [tools.floor, "--stat", "*.txt"], ONE_CPU, False),
-        Contender("find -delete", ["find", ".", "-maxdepth", "1", "-type", "f", "!", "-name", "*.txt", "-delete"],
-                  ONE_CPU, False),
+        Contender("find -delete", FIND, ONE_CPU, False),
     ]
     return Case("scale %d" % size, "%s files, 10 kept by '*.txt'" % f"{size:,}", deleted, kept, contenders)
 
@@ -194,8 +319,8 @@ def patterns_case(count, files, tools):
     deleted = ["f%07d.dat" % i for i in range(files - count)]
     patterns = ["k%05d.*" % i for i in range(count)]
     contenders = [
-        Contender("vorn %d patterns" % count, [tools.vorn] + patterns, None, False),
-        Contender("vorn 'k*'", [tools.vorn, "k*"], None, False),
+        Contender("vorn %d patterns" % count, [tools.vorn] + patterns, MANY_CPUS, False),
+        Contender("vorn 'k*'", [tools.vorn, "k*"], MANY_CPUS, False),
     ]
     return Case("patterns %d" % count, "%s files, %s kept by as many patterns 'k00000.*' ..." %
                 (f"{files:,}", f"{count:,}"), deleted, kept, contenders)
@@ -206,8 +331,8 @@ def names_case(count, files, tools):
     kept = ["p%05d.jpg" % i for i in range(count)]
     deleted = ["f%07d.dat" % i for i in range(files - count)]
     contenders = [
-        Contender("vorn %d names" % count, [tools.vorn] + kept, None, False),
-        Contender("vorn '*.jpg'", [tools.vorn, "*.jpg"], None, False),
+        Contender("vorn %d names" % count, [tools.vorn] + kept, MANY_CPUS, False),
+        Contender("vorn '*.jpg'", [tools.vorn, "*.jpg"], MANY_CPUS, False),
     ]
     return Case("names %d" % count, "%s files, %s .jpg kept by their names or by '*.jpg'" %
                 (f"{files:,}", f"{count:,}"), deleted, kept, contenders)
@@ -216,7 +341,7 @@ def names_case(count, files, tools):
 def all_named_case(count, tools):
     """Peak memory with count parameters: every file of the folder named, nothing deleted."""
     kept = ["p%06d.jpg" % i for i in range(count)]
-    contenders = [Contender("vorn %d names" % count, [tools.vorn] + kept, None, False)]
+    contenders = [Contender("vorn %d names" % count, [tools.vorn] + kept, MANY_CPUS, False)]
     return Case("all named %d" % count, "%s files, all named on the command line" % f"{count:,}",
                 [], kept, contenders)
 
@@ -233,8 +358,61 @@ def os2_case(count, files, tools):
                 deleted, kept, contenders)
 
 
-def measure(case, session, rounds, work):
-    """Runs the contenders of case for rounds rounds, interleaved; gives label -> samples."""
+def order_case(size, tools):
+    """Erasing in the order of the inode numbers: the prototype with four threads, unsorted and
+    in sorted batches of several sizes and of the whole folder, against vorn and find; and what
+    the threads that pay where calls wait (16, and in lockstep) cost where they do not."""
+    deleted, kept = ten_kept(size)
+    erasers = [tools.erasers, "--threads", "4"]
+    contenders = [
+        Contender("vorn quiet, threads on", [tools.vorn, "*.txt"], MANY_CPUS, False),
+        Contender("find -delete", FIND, ONE_CPU, False),
+        Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
+        Contender("floor with fstatat", [tools.floor, "--stat", "*.txt"], ONE_CPU, False),
+        Contender("4 threads, unsorted", erasers + ["--batch", "4096", "*.txt"], MANY_CPUS, False),
+    ] + [
+        Contender("4 threads, sorted by %d" % batch, erasers + ["--sort", "--batch", str(batch), "*.txt"],
+                  MANY_CPUS, False)
+        for batch in ORDER_BATCHES if batch < size
+    ] + [
+        Contender("4 threads, all sorted", erasers + ["--sort", "--batch", str(size), "*.txt"], MANY_CPUS, False),
+        Contender("1 thread, sorted by 65536", [tools.erasers, "--threads", "0", "--sort", "--batch", "65536", "*.txt"],
+                  ONE_CPU, False),
+        Contender("16 threads, unsorted", [tools.erasers, "--threads", "16", "*.txt"], MANY_CPUS, False),
+        Contender("lockstep, 16 threads", [tools.erasers, "--threads", "16", "--lockstep", "*.txt"], MANY_CPUS, False),
+    ]
+    return Case("order %d" % size, "%s files, 10 kept by '*.txt', erased in inode order or not" % f"{size:,}",
+                deleted, kept, contenders)
+
+
+def waits_case(size, tools, serial):
+    """Calls that wait: how far threads of look-ups and unlinks get where each call is a round
+    trip, against the single-threaded floor (one look-up and one unlink a file) and find."""
+    deleted, kept = ten_kept(size)
+
+    def erasers(label, *options):
+        return Contender(label, [tools.erasers] + list(options) + ["*.txt"], MANY_CPUS, False)
+
+    contenders = [
+        Contender("vorn quiet, threads on", [tools.vorn, "*.txt"], MANY_CPUS, False),
+        Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
+        Contender("floor with fstatat", [tools.floor, "--stat", "*.txt"], ONE_CPU, False),
+        Contender("find -delete", FIND, ONE_CPU, False),
+        erasers("16 threads", "--threads", "16"),
+        erasers("16 threads, no look-up", "--threads", "16", "--no-stat"),
+    ]
+    if not serial:
+        contenders.insert(4, erasers("4 threads", "--threads", "4"))
+    contenders += [erasers("lockstep, %d threads" % n, "--lockstep", "--threads", str(n))
+                   for n in ((16,) if serial else LOCKSTEP_THREADS)]
+    return Case("waits %d" % size, "%s files, 10 kept by '*.txt', every call waiting" % f"{size:,}",
+                deleted, kept, contenders)
+
+
+def measure(case, rounds, work, make, listing):
+    """Runs the contenders of case for rounds rounds, interleaved; gives label -> samples.
+    make(contender, names) gives a fresh folder holding the names and the folder the contender
+    runs in; listing(folder) gives what is left."""
     names = sorted(case.deleted + case.kept)
     kept = sorted(case.kept)
     samples = {c.label: [] for c in case.contenders}
@@ -242,15 +420,109 @@ def measure(case, session, rounds, work):
     for r in range(rounds):
         turn = r % len(case.contenders)
         for contender in case.contenders[turn:] + case.contenders[:turn]:
-            folder = make_folder(session, names)
+            folder, where = make(contender, names)
             try:
-                samples[contender.label].append(run(contender, folder, peak_file))
-                left = sorted(os.listdir(folder))
+                samples[contender.label].append(run(contender, where, peak_file))
+                left = listing(folder)
             finally:
                 remove_folder(folder)
-            if left != kept:
-                print("  note: %s left %d entries, not the %d kept" % (contender.label, len(left), len(kept)))
+            expected = names if contender.leaves_all else kept
+            if left != expected:
+                print("  note: %s left %d entries, not the %d expected" % (contender.label, len(left), len(expected)))
     return samples
+
+
+def measure_in(place, case, rounds, work):
+    """measure on one of the Linux file systems."""
+    def make(_, names):
+        folder = make_folder(place.session, names)
+        if place.loop is not None:
+            remount(place)
+        return folder, view(place, folder)
+
+    return measure(case, rounds, work, make, lambda folder: sorted(os.listdir(folder)))
+
+
+# --- DOS in DOSBox ---------------------------------------------------------------------------
+
+# The speeds DOSBox runs at in the DOS case: its default (for a real-mode program, 3,000 cycles a
+# millisecond), the DOS tests' (as fast as the host allows, found while running) and a fixed fast
+# one, at which the time of DOSBox's own file calls shows.
+DOS_CYCLES = ("auto", "max", "fixed 100000")
+DOSBOX = ["dosbox", "-conf", "dosbox.conf", "-exit"]
+DOSBOX_ENV = {"HOME": ".", "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}   # DOSBox writes in HOME
+
+
+def load_dos_runner(exe):
+    """The DOS tests' runner, for its DOSBox settings and its FAT images; it reads the programs'
+    paths from the environment when loaded."""
+    sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+    sys.dont_write_bytecode = True   # nothing is left in the source folder
+    added = [key for key in ("VORN_EXE", "VORN_HARNESS") if key not in os.environ]
+    os.environ.update({key: exe for key in added})
+    try:
+        import dosrun
+    finally:
+        for key in added:
+            del os.environ[key]
+        sys.path.pop(0)
+    return dosrun
+
+
+def dos_case(count):
+    """count files to delete and ten to keep in \\BENCH of a floppy: DOSBox alone, DEL, VORN.EXE, and
+    VORN.EXE *.* keeping everything (its start and its search alone), at each speed. Gives the case
+    and each contender's command."""
+    kept = ["K%d.TXT" % i for i in range(10)]
+    deleted = ["F%04d.DAT" % i for i in range(count)]
+    contenders, commands = [], {}
+    for cycles in DOS_CYCLES:
+        for what, command, leaves_all in (("DOSBox alone", "", True), ("DEL *.DAT", "del *.dat", False),
+                                          ("VORN.EXE *.TXT", "c:\\vorn.exe *.txt", False),
+                                          ("VORN.EXE *.*", "c:\\vorn.exe *.*", True)):
+            label = "%s, %s" % (what, cycles)
+            contenders.append(Contender(label, DOSBOX, ONE_CPU, False, DOSBOX_ENV, leaves_all))
+            commands[label] = (cycles, command)
+    return Case("dos %d" % count, "%s files deleted, 10 kept, in a folder of a FAT floppy image" % f"{count:,}",
+                deleted, kept, contenders), commands
+
+
+def measure_dos(place, case, commands, rounds, work, tools):
+    """measure with a fresh copy of one floppy image, holding the case's files, for each run."""
+    dosrun = load_dos_runner(tools.dos)
+    template = tempfile.mkdtemp(prefix=PREFIX, dir=place.session)
+    disk = dosrun.Disk(template, label="BENCH")
+    files = os.path.join(template, "files")
+    os.mkdir(files)
+    names = case.deleted + case.kept
+    for name in names:
+        open(os.path.join(files, name), "w").close()
+    disk.mtools("mmd", "::/BENCH")
+    disk.mtools("mcopy", *[os.path.join(files, name) for name in names], "::/BENCH")
+
+    def make(contender, _):
+        folder = tempfile.mkdtemp(prefix=PREFIX, dir=place.session)
+        image, drive_c = os.path.join(folder, "a.img"), os.path.join(folder, "c")
+        shutil.copy(disk.image, image)
+        os.mkdir(drive_c)
+        shutil.copy(tools.dos, os.path.join(drive_c, "VORN.EXE"))
+        cycles, command = commands[contender.label]
+        assert "\ncycles=max\n" in dosrun.CONFIG
+        config = dosrun.CONFIG.replace("\ncycles=max\n", "\ncycles=%s\n" % cycles)
+        lines = ["mount c %s" % drive_c, "imgmount a %s -t floppy" % image, "a:", "cd \\BENCH", command, "exit"]
+        with open(os.path.join(folder, "dosbox.conf"), "w") as f:
+            f.write(config + "\n".join(lines) + "\n")
+        return folder, folder
+
+    def listing(folder):
+        out = subprocess.run(["mdir", "-i", os.path.join(folder, "a.img"), "-b", "::/BENCH"], capture_output=True,
+                             text=True).stdout
+        return sorted(line.strip().rsplit("/", 1)[-1] for line in out.splitlines() if line.strip())
+
+    try:
+        return measure(case, rounds, work, make, listing)
+    finally:
+        remove_folder(template)
 
 
 def show(case, fs, samples):
@@ -267,10 +539,28 @@ def show(case, fs, samples):
 
 # --- the targets ------------------------------------------------------------------------------
 
-def paired(samples, a, b):
-    """Median and range of the round-by-round ratios of a's wall time to b's."""
-    ratios = [x.wall / y.wall for x, y in zip(samples[a], samples[b])]
+NO_TARGET = float("inf")
+
+
+def paired(samples, a, b, less=None):
+    """Median and range of the round-by-round ratios of a's wall time to b's, each less the wall
+    time of contender `less` in the same round when given."""
+    ratios = [(x.wall - (z.wall if z else 0)) / (y.wall - (z.wall if z else 0))
+              for x, y, z in zip(samples[a], samples[b], samples[less] if less else [None] * len(samples[a]))]
     return statistics.median(ratios), min(ratios), max(ratios)
+
+
+def ratio_row(samples, what, a, b, limit=NO_TARGET, below=False, less=None):
+    """(what, measured text, target text or None, met) of the paired ratio of a to b."""
+    med, lo, hi = paired(samples, a, b, less)
+    target = None if limit == NO_TARGET else "%s %.2fx" % ("<" if below else "<=", limit)
+    return what, "%.2fx [%.2f-%.2f]" % (med, lo, hi), target, med < limit if below else med <= limit
+
+
+def median_ms(samples, label, less=None):
+    walls = [x.wall - (z.wall if z else 0)
+             for x, z in zip(samples[label], samples[less] if less else [None] * len(samples[label]))]
+    return statistics.median(walls) * 1e3
 
 
 def ratio_rows(results, fs, big, files, names, os2_count):
@@ -278,11 +568,8 @@ def ratio_rows(results, fs, big, files, names, os2_count):
     rows = []
 
     def ratio(what, key, a, b, limit, below=False):
-        if key not in results[fs]:
-            return
-        med, lo, hi = paired(results[fs][key], a, b)
-        target = "%s %.2fx" % ("<" if below else "<=", limit)
-        rows.append((what, "%.2fx [%.2f-%.2f]" % (med, lo, hi), target, med < limit if below else med <= limit))
+        if key in results[fs]:
+            rows.append(ratio_row(results[fs][key], what, a, b, limit, below))
 
     scale = "scale %d" % big
     n = f"{big:,}"
@@ -290,7 +577,7 @@ def ratio_rows(results, fs, big, files, names, os2_count):
           "vorn %d names" % names, "vorn '*.jpg'", 1.5)
     ratio("200 patterns ÷ one pattern, %s files" % f"{files:,}", "patterns 200", "vorn 200 patterns", "vorn 'k*'", 1.3)
     ratio("10,000 patterns ÷ one pattern (no target)", "patterns 10000", "vorn 10000 patterns", "vorn 'k*'",
-          float("inf"))
+          NO_TARGET)
     ratio("quiet 1 cpu ÷ floor with fstatat, %s files" % n, scale, "vorn quiet, 1 cpu", "floor with fstatat", 1.05)
     ratio("quiet threads on ÷ floor with fstatat, %s files" % n, scale, "vorn quiet, threads on",
           "floor with fstatat", 0.6 if fs == "tmpfs" else 0.75)
@@ -298,9 +585,73 @@ def ratio_rows(results, fs, big, files, names, os2_count):
           below=True)
     ratio("quiet 2 cpus ÷ quiet 1 cpu, %s files" % n, scale, "vorn quiet, 2 cpus", "vorn quiet, 1 cpu", 1.0)
     ratio("/V into a pty ÷ quiet 1 cpu, %s files" % n, scale, "vorn /V into a pty", "vorn quiet, 1 cpu", 1.2)
-    ratio("quiet 1 cpu ÷ floor (no target)", scale, "vorn quiet, 1 cpu", "floor", float("inf"))
+    ratio("quiet 1 cpu ÷ floor (no target)", scale, "vorn quiet, 1 cpu", "floor", NO_TARGET)
     ratio("OS/2 build ÷ Linux build, %s names" % f"{os2_count:,}", "os2 %d" % os2_count,
           "OS/2 build, %d names" % os2_count, "Linux build, %d names, 1 cpu" % os2_count, 2.0)
+    return rows
+
+
+def order_rows(results, fs, sizes):
+    """The disk-order targets of vorn at 1,000,000 files on the disk, and each prototype against
+    find -delete and, sorted, against itself unsorted."""
+    rows = []
+    for size in sizes:
+        key, n = "order %d" % size, f"{size:,}"
+        if key not in results[fs]:
+            continue
+        samples = results[fs][key]
+        if fs == "disk" and size >= 1000000:
+            rows.append(ratio_row(samples, "quiet threads on ÷ find -delete, %s files" % n, "vorn quiet, threads on",
+                                  "find -delete", 0.6))
+            rows.append(ratio_row(samples, "quiet threads on ÷ floor, %s files" % n, "vorn quiet, threads on",
+                                  "floor", 0.5))
+        for label in samples:
+            if label.startswith("4 threads, sorted") or label == "4 threads, all sorted":
+                rows.append(ratio_row(samples, "%s ÷ unsorted, %s files" % (label, n), label, "4 threads, unsorted"))
+            if label.startswith(("4 threads", "1 thread")):
+                rows.append(ratio_row(samples, "%s ÷ find -delete, %s files" % (label, n), label, "find -delete"))
+            if label.startswith(("16 threads", "lockstep")):
+                rows.append(ratio_row(samples, "%s ÷ 4 threads, %s files" % (label, n), label, "4 threads, unsorted"))
+    return rows
+
+
+def waits_rows(results, fs, files):
+    """Where every call waits: vorn's targets (on delayfs with look-ups in parallel) and how far
+    each kind of thread gets against the floor, and the floor's time per file (two round trips:
+    the look-up and the unlink)."""
+    key, n = "waits %d" % files, f"{files:,}"
+    if key not in results[fs]:
+        return []
+    samples = results[fs][key]
+    limit = 0.6 if fs == "fuse" else NO_TARGET
+    rows = [ratio_row(samples, "quiet threads on ÷ floor, %s files" % n, "vorn quiet, threads on", "floor", limit),
+            ratio_row(samples, "quiet threads on ÷ find -delete, %s files" % n, "vorn quiet, threads on",
+                      "find -delete", limit)]
+    rows += [ratio_row(samples, "%s ÷ floor" % label, label, "floor") for label in samples
+             if "threads" in label and not label.startswith("vorn")]
+    rows += [ratio_row(samples, "%s ÷ floor" % label, label, "floor")
+             for label in ("floor with fstatat", "find -delete")]
+    deleted = files - 10
+    rows += [("%s, ms a deleted file" % label, "%.3f ms" % (median_ms(samples, label) / deleted), None, True)
+             for label in ("floor", "lockstep, %d threads" % max(LOCKSTEP_THREADS)) if label in samples]
+    return rows
+
+
+def dos_rows(results, count):
+    """VORN.EXE against DEL at each DOSBox speed: whole runs, and less the run of DOSBox alone."""
+    key = "dos %d" % count
+    if key not in results.get("dos", {}):
+        return []
+    samples, rows = results["dos"][key], []
+    for cycles in DOS_CYCLES:
+        vorn, delete, alone = ("%s, %s" % (what, cycles) for what in ("VORN.EXE *.TXT", "DEL *.DAT", "DOSBox alone"))
+        scan = "VORN.EXE *.*, %s" % cycles
+        rows.append(ratio_row(samples, "VORN.EXE ÷ DEL, whole DOSBox runs, cycles %s" % cycles, vorn, delete))
+        rows.append(ratio_row(samples, "VORN.EXE ÷ DEL, less DOSBox alone, cycles %s" % cycles, vorn, delete,
+                              less=alone))
+        rows.append(("ms past DOSBox alone, VORN.EXE *.TXT / *.* / DEL, cycles %s" % cycles, "%.0f / %.0f / %.0f" % (
+            median_ms(samples, vorn, alone), median_ms(samples, scan, alone), median_ms(samples, delete, alone)),
+            None, True))
     return rows
 
 
@@ -332,14 +683,14 @@ def size_row(build):
 def show_targets(rows):
     print("\nTargets (paired ratios of wall time: median [min-max] over the rounds)")
     for fs, what, measured, target, met in rows:
-        verdict = "" if target.endswith("infx") else ("met" if met else "MISSED")
-        line = "  %-6s %-56s %-20s %-28s %s" % (fs, what, measured, "" if not verdict else target, verdict)
+        verdict = "" if target is None else ("met" if met else "MISSED")
+        line = "  %-11s %-62s %-20s %-28s %s" % (fs, what, measured, "" if not verdict else target, verdict)
         print(line.rstrip())
 
 
 # --- the whole run ----------------------------------------------------------------------------
 
-Tools = collections.namedtuple("Tools", "vorn os2 floor")
+Tools = collections.namedtuple("Tools", "vorn os2 dos floor erasers delayfs dosbox")
 
 
 def machine(build):
@@ -362,8 +713,53 @@ def machine(build):
              os.uname().release, commit, build, kind))
 
 
+def build_tools(build, work, file_systems):
+    """The programs of the run: vorn's builds, and the floor, the prototype erasers and (for the
+    fuse runs) delayfs built here into work."""
+    def compile_into(name, *flags):
+        out = os.path.join(work, name)
+        subprocess.run(["g++", "-O2", "-o", out, os.path.join(HERE, name + ".cpp")] + list(flags), check=True)
+        return out
+
+    delayfs = None
+    if any(fs.startswith("fuse") for fs in file_systems):
+        fuse = subprocess.run(["pkg-config", "--cflags", "--libs", "fuse3"], capture_output=True, text=True)
+        if fuse.returncode != 0:
+            sys.exit("the fuse runs need libfuse3-dev and fuse3: tools/install-deps.sh bench")
+        delayfs = compile_into("delayfs", *fuse.stdout.split())
+    dosbox = None
+    if "dos" in file_systems:
+        version = subprocess.run(["dosbox", "--version"], capture_output=True, text=True).stdout.split(",")[0]
+        dosbox = version.strip() or "DOSBox"
+    return Tools(os.path.join(build, "vorn"), os.path.join(build, "os2", "vorn.exe"),
+                 os.path.join(build, "dos", "VORN.EXE"), compile_into("floor"),
+                 compile_into("erasers", "-pthread"), delayfs, dosbox)
+
+
+def cases_of(place, args, sizes, tools):
+    names = args.files * 8 // 10
+    if place.name == "dos":
+        return []
+    if place.name.startswith("fuse"):
+        return [waits_case(args.fuse_files, tools, place.name == "fuse-serial")]
+    if place.name == "cold":
+        return [order_case(s, tools) for s in sizes]
+    cases = [scale_case(s, tools) for s in sizes] + [order_case(s, tools) for s in sizes]
+    if not args.no_params and (place.name == "tmpfs" or not args.quick):
+        cases += [patterns_case(c, args.files, tools) for c in (1, 200, 10000) if c < args.files]
+        cases += [names_case(names, args.files, tools), all_named_case(args.files, tools),
+                  os2_case(OS2_COUNT, OS2_FILES, tools)]
+    return cases
+
+
+OS2_COUNT, OS2_FILES = 1000, 10000
+
+
 def main():
     args = parse_args()
+    # Ended by a signal, the run still unmounts delayfs and removes its folders on the way out.
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, lambda number, _: sys.exit(128 + number))
     build = os.path.abspath(args.build)
     tools_missing = [p for p in ("vorn", "os2/vorn.exe") if not os.access(os.path.join(build, p), os.X_OK)]
     if tools_missing or not os.access(TIME, os.X_OK):
@@ -375,45 +771,48 @@ def main():
     if args.million:
         sizes.append(1000000)
     file_systems = args.fs.split(",")
-    names = args.files * 8 // 10
-    all_named = args.files
-    pattern_counts = [c for c in (1, 200, 10000) if c < args.files]
-    os2_count, os2_files = 1000, 10000
+    if "dos" in file_systems and not os.path.exists(os.path.join(build, "dos", "VORN.EXE")):
+        sys.exit("the dos runs need %s: cmake --build %s --target vorn_dos" % (os.path.join(build, "dos", "VORN.EXE"),
+                                                                               build))
 
     work = tempfile.mkdtemp(prefix=PREFIX + "tools-")
-    sessions = []
+    places = []
     try:
-        floor = os.path.join(work, "floor")
-        subprocess.run(["g++", "-O2", "-o", floor, os.path.join(HERE, "floor.cpp")], check=True)
-        tools = Tools(os.path.join(build, "vorn"), os.path.join(build, "os2", "vorn.exe"), floor)
+        tools = build_tools(build, work, file_systems)
         print(machine(build))
+        print("load average at the start: %.2f %.2f %.2f" % os.getloadavg())
         print("%d rounds per case, paired and interleaved; empty files; LC_ALL=C" % args.repeat)
         print("1 cpu / 2 cpus: affinity set as by `taskset -c 0` / `taskset -c 0,1` (vorn then starts that many"
-              " erasers; on one processor it erases on its own thread); floor, find and /V run on cpu 0 too")
+              " erasers; on one processor it erases on its own thread); floor, find, /V and DOSBox run on cpu 0 too;"
+              " threads on: cpus %s" % cpu_list(MANY_CPUS))
         results = {}
         for fs in file_systems:
-            session, kind = session_folder(fs, getattr(args, fs))
-            sessions.append(session)
-            print("\n== %s: runs in %s (%s) ==" % (fs, session, kind))
-            cases = [scale_case(s, tools) for s in sizes]
-            if not args.no_params and (fs == "tmpfs" or not args.quick):
-                cases += [patterns_case(c, args.files, tools) for c in pattern_counts]
-                cases += [names_case(names, args.files, tools), all_named_case(all_named, tools),
-                          os2_case(os2_count, os2_files, tools)]
+            place = open_place(fs, args, tools)
+            places.append(place)
+            print("\n== %s: runs in %s (%s) ==" % (fs, place.top, place.kind))
             results[fs] = {}
-            for case in cases:
-                results[fs][case.key] = measure(case, session, args.repeat, work)
+            for case in cases_of(place, args, sizes, tools):
+                results[fs][case.key] = measure_in(place, case, args.repeat, work)
+                show(case, fs, results[fs][case.key])
+            if fs == "dos":
+                case, commands = dos_case(args.dos_files)
+                results[fs][case.key] = measure_dos(place, case, commands, args.repeat, work, tools)
                 show(case, fs, results[fs][case.key])
         big = 100000 if 100000 in sizes else max(sizes)
-        rows = [(fs,) + row for fs in file_systems for row in ratio_rows(results, fs, big, args.files, names, os2_count)]
-        rows += [("all",) + row for row in memory_rows(results, all_named) + [size_row(build)]]
-        rows += [] if args.no_params else trash_rows(tools.vorn, dict(zip(file_systems, sessions)), args.repeat)
+        names = args.files * 8 // 10
+        rows = [(fs,) + row for fs in file_systems for row in
+                ratio_rows(results, fs, big, args.files, names, OS2_COUNT) + order_rows(results, fs, sizes) +
+                waits_rows(results, fs, args.fuse_files)]
+        rows += [("dos",) + row for row in dos_rows(results, args.dos_files)]
+        rows += [("all",) + row for row in memory_rows(results, args.files) + [size_row(build)]]
+        trash_places = {place.name: place.top for place in places if place.name in ("tmpfs", "disk")}
+        rows += [] if args.no_params else trash_rows(tools.vorn, trash_places, args.repeat)
         show_targets(rows)
+        print("\nload average at the end: %.2f %.2f %.2f" % os.getloadavg())
     finally:
+        for place in reversed(places):
+            close_place(place)
         shutil.rmtree(work)
-        for session in sessions:
-            assert os.path.basename(session).startswith(PREFIX)
-            shutil.rmtree(session)
 
 
 if __name__ == "__main__":

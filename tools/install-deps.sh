@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what the named set (build, or test) needs and this machine lacks. Where there is no
+# Installs what the named set (build, test or bench) needs and this machine lacks. Where there is no
 # apt-get it names what is missing and fails, so that the rest can be installed by hand.
 set -euo pipefail
 
@@ -23,7 +23,14 @@ case "${1:-test}" in
       dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg lintian=lintian
       # The Windows program, cross-built, and Wine to test it.
       x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix wine=wine64) ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  bench)
+    # bench/run.py: the peak memory from /usr/bin/time, delayfs built against libfuse3 and
+    # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools, the cold disk an
+    # ext4 image on a loop device.
+    needs=("${build[@]}" python3=python3 /usr/bin/time=time find=findutils pkg-config=pkg-config
+      /usr/include/fuse3/fuse_lowlevel.h=libfuse3-dev fusermount3=fuse3 dosbox=dosbox mcopy=mtools
+      mkfs.ext4=e2fsprogs losetup=mount) ;;
+  *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 
 present() {
