@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Benchmarks of vorn against the least a sweep can do (floor.cpp), find -delete and prototype
 erasers (erasers.cpp), on tmpfs, on a disk file system (warm, and cold on a loop device of its own)
-and on a file system of ours whose every call waits (delayfs.cpp); and of VORN.EXE against DOSBox's own DEL on a FAT image. The target
-ratios are measured in the same run.
+and on a file system of ours whose every call waits (delayfs.cpp); and of VORN.EXE against
+DOSBox's own DEL on a FAT image. The target ratios are measured in the same run.
 
 Every run gets a fresh folder (or disk image) that this script makes (named vorn-bench-*) inside a
 session folder that it also makes; nothing is deleted anywhere else. The contenders of one case
