@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Benchmarks of vorn against the least a sweep can do (floor.cpp), find -delete and prototype
-erasers (erasers.cpp), on tmpfs, on a disk file system and on a file system of ours whose every
-call waits (delayfs.cpp); and of VORN.EXE against DOSBox's own DEL on a FAT image. The target
-ratios are measured in the same run.
+erasers (erasers.cpp), on tmpfs, on a disk file system (warm, and cold on a loop device of its own)
+and on a file system of ours whose every call waits (delayfs.cpp); and of VORN.EXE against
+DOSBox's own DEL on a FAT image. The target ratios are measured in the same run.
 
 Every run gets a fresh folder (or disk image) that this script makes (named vorn-bench-*) inside a
 session folder that it also makes; nothing is deleted anywhere else. The contenders of one case
@@ -159,8 +159,7 @@ def open_cold(args):
                           text=True).stdout.strip()
     subprocess.run(["mount", loop, mount], check=True)
     session = tempfile.mkdtemp(prefix=PREFIX + "cold-", dir=mount)
-    kind = "ext4 on %s (direct I/O) over %s in %s, mounted again before each run" % (loop, "a sparse file",
-                                                                                    mount_of(top)[1])
+    kind = "ext4 on %s (direct I/O) over a sparse file on %s, mounted again before each run" % (loop, mount_of(top)[1])
     return Place("cold", top, session, None, None, kind, loop)
 
 
@@ -380,6 +379,8 @@ def order_case(size, tools):
                   ONE_CPU, False),
         Contender("16 threads, unsorted", [tools.erasers, "--threads", "16", "*.txt"], MANY_CPUS, False),
         Contender("lockstep, 16 threads", [tools.erasers, "--threads", "16", "--lockstep", "*.txt"], MANY_CPUS, False),
+        Contender("lockstep, 16, sorted by 65536", [tools.erasers, "--threads", "16", "--lockstep", "--sort", "--batch",
+                                                    "65536", "*.txt"], MANY_CPUS, False),
     ]
     return Case("order %d" % size, "%s files, 10 kept by '*.txt', erased in inode order or not" % f"{size:,}",
                 deleted, kept, contenders)
@@ -608,7 +609,7 @@ def order_rows(results, fs, sizes):
         for label in samples:
             if label.startswith("4 threads, sorted") or label == "4 threads, all sorted":
                 rows.append(ratio_row(samples, "%s ÷ unsorted, %s files" % (label, n), label, "4 threads, unsorted"))
-            if label.startswith(("4 threads", "1 thread")):
+            if label.startswith(("4 threads", "1 thread", "lockstep")):
                 rows.append(ratio_row(samples, "%s ÷ find -delete, %s files" % (label, n), label, "find -delete"))
             if label.startswith(("16 threads", "lockstep")):
                 rows.append(ratio_row(samples, "%s ÷ 4 threads, %s files" % (label, n), label, "4 threads, unsorted"))
