@@ -22,7 +22,9 @@ case "${1:-test}" in
       # checks it as Debian would.
       dpkg-shlibdeps=dpkg-dev dpkg-deb=dpkg lintian=lintian
       # The Windows program, cross-built, and Wine to test it.
-      x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix wine=wine64) ;;
+      x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix
+      # The wine command comes with the package wine, which wine64 only recommends.
+      wine=wine /usr/lib/wine/wine64=wine64) ;;
   bench)
     # bench/run.py: the peak memory from /usr/bin/time, delayfs built against libfuse3 and
     # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools, the cold disk an
