@@ -15,16 +15,16 @@
 
 namespace {
 
-// The entry the search delivered last, by name, with its inode number, which the erasers order
-// their work by.
-Text foundName;
+// The entry the search delivered last, while its search is open, with its inode number, which
+// the erasers order their work by.
+const DirEntry* found;
 unsigned long long foundInode;
 
 void Deliver(DirEntry* entry, const Text& name, unsigned char attr, unsigned long long inode)
 {
     entry->name = name;
     entry->attr = attr;
-    foundName = name;
+    found = entry;
     foundInode = inode;
 }
 
@@ -182,12 +182,14 @@ unsigned int FindNext(DirEntry* entry)
 
 unsigned long long FoundInode(const Text& name)
 {
-    return SameText(foundName, name) ? foundInode : 0;
+    return found != nullptr && SameText(found->name, name) ? foundInode : 0;
 }
 
 void FindClose(DirEntry* entry)
 {
     TerminalLetSignals();
+    if (entry == found)
+        found = nullptr;
     if (entry->search.dir != nullptr)
         closedir(static_cast<DIR*>(entry->search.dir));
     entry->search.dir = nullptr;
