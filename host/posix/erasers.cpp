@@ -2,7 +2,8 @@
 // The producer fills a quarter of the ring as a batch, sorts it by inode number, which on a disk
 // touches the inode table in order, and hands it on whole; it sleeps while the places of the next
 // batch still hold names not taken. Workers take several names at a time, so that waking each
-// other stays rare.
+// other stays rare. Where calls wait, the workers take turns together: all look up their names,
+// then all dispose of them.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -42,6 +43,11 @@ struct Erasers {
     unsigned int stayed = 0;              // names still in place after their disposal
     bool producerWaits = false;
     bool waiting = false;                 // whether the calls have been seen to wait
+    // The turns of waiting calls: workers looking up their names, workers disposing of them, and
+    // whose turn it is. Look-ups start only in their turn, which ends when the last has ended.
+    pthread_cond_t turn = PTHREAD_COND_INITIALIZER;
+    unsigned int lookingUp = 0, disposing = 0;
+    bool disposalTurn = false;
     bool closing = false;
     bool decided = false;                 // whether the workers of this sweep are started
     unsigned int count = 0;
@@ -73,14 +79,37 @@ void GrowWhenWaiting(unsigned int names, unsigned long long wall, unsigned long 
     }
 }
 
-// Looks each name up before any is disposed of: the look-ups of the workers then go to the server
-// side by side, in the gaps between unlinks, which hold the directory's lock for a round trip
-// each, and the disposal finds each name known.
-void LookUpAhead(const char (*names)[256], unsigned int n)
+// Looks each name up before any is disposed of, in a turn of every worker's look-ups: an unlink
+// holds its directory's lock for a whole round trip to the server, and a look-up there waits for
+// that lock, so look-ups go to the server side by side only while no unlink runs. The disposals
+// that follow find each name known. Called and returns with the lock held.
+void LookUpInTurn(const char (*names)[256], unsigned int n)
 {
+    while (erasers.disposalTurn)
+        pthread_cond_wait(&erasers.turn, &erasers.lock);
+    ++erasers.lookingUp;
+    pthread_mutex_unlock(&erasers.lock);
     for (unsigned int i = 0; i < n; ++i) {
         struct stat st;
         fstatat(RunDir, names[i], &st, AT_SYMLINK_NOFOLLOW);
+    }
+    pthread_mutex_lock(&erasers.lock);
+    --erasers.lookingUp;
+    ++erasers.disposing;
+    if (erasers.lookingUp == 0) {
+        erasers.disposalTurn = true;
+        pthread_cond_broadcast(&erasers.turn);
+    }
+    while (!erasers.disposalTurn)
+        pthread_cond_wait(&erasers.turn, &erasers.lock);
+}
+
+// Ends a worker's part in the disposal turn; the last one gives the turn to the look-ups.
+void EndDisposalTurn()
+{
+    if (--erasers.disposing == 0) {
+        erasers.disposalTurn = false;
+        pthread_cond_broadcast(&erasers.turn);
     }
 }
 
@@ -107,10 +136,10 @@ void* EraseWhatComes(void*)
             erasers.producerWaits = false;
             pthread_cond_signal(&erasers.room);
         }
-        bool lookUpAhead = erasers.waiting;
+        bool inTurn = erasers.waiting;
+        if (inTurn)
+            LookUpInTurn(names, n);
         pthread_mutex_unlock(&erasers.lock);
-        if (lookUpAhead)
-            LookUpAhead(names, n);
         unsigned long long wall = Nanoseconds(CLOCK_MONOTONIC), cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
         unsigned int stayed = 0;
         for (unsigned int i = 0; i < n; ++i) {
@@ -120,6 +149,8 @@ void* EraseWhatComes(void*)
         wall = Nanoseconds(CLOCK_MONOTONIC) - wall;
         cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
         pthread_mutex_lock(&erasers.lock);
+        if (inTurn)
+            EndDisposalTurn();
         erasers.stayed += stayed;
         GrowWhenWaiting(n, wall, cpu);
     }

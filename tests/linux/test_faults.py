@@ -287,6 +287,55 @@ class ReadErrorPartWay(unittest.TestCase):
             self.assertEqual(len(listing(work)), len(self.NAMES) + 1)
 
 
+def with_unlinks_waiting(test, log):
+    """A command that runs vorn with each unlink waiting 2 ms on its way back, as on a server's
+    file system, logging the threads the process starts, its unlinks and its look-ups."""
+    if shutil.which("strace") is None:
+        test.skipTest("no strace")
+    if len(os.sched_getaffinity(0)) < 2:
+        test.skipTest("the erasers need two processors")
+    return ["strace", "-f", "-o", log, "-e", "trace=clone,clone3,unlinkat,newfstatat",
+            "-e", "inject=unlinkat:delay_exit=2000"]
+
+
+def look_ups_beside_unlinks(log):
+    """How many look-ups of a file began while a thread that had looked up files before was inside
+    an unlink: the threads that take turns never do it."""
+    in_unlink, taking_turns, beside = set(), set(), 0
+    for line in log.splitlines():
+        thread, call = line.split(None, 1)
+        if re.match(r'newfstatat\(\d+, "f', call):
+            beside += bool(in_unlink & taking_turns - {thread})
+            taking_turns.add(thread)
+        elif call.startswith("unlinkat(") and "<unfinished" in call:
+            in_unlink.add(thread)
+        elif call.startswith("<... unlinkat resumed"):
+            in_unlink.discard(thread)
+    return beside
+
+
+class WaitingCalls(unittest.TestCase):
+    """Where every unlink waits, the erasers grow past four, bounded, and take turns: all look up
+    their names, then all dispose of them. They still dispose of exactly the files not kept."""
+
+    def test_erasers_grow_and_take_turns(self):
+        parent, work = folder(self)
+        names = {"f%04d" % i for i in range(3000)}
+        touch(work, "keep", *names)
+        log = os.path.join(parent, "strace.log")
+        v = run(self, ["keep"], work, under=with_unlinks_waiting(self, log))
+        self.assertEqual(v.status, COMPLETE)
+        self.assertEqual(listing(work), {"keep"})
+        with open(log) as f:
+            traced = f.read()
+        started = len(re.findall(r"\bclone3?\(", traced))
+        self.assertGreater(started, 4)
+        self.assertLessEqual(started, 16)
+        self.assertEqual(len(re.findall(r'\bunlinkat\(\d+, "f', traced)), len(names))
+        self.assertGreater(len(re.findall(r'\bnewfstatat\(\d+, "f', traced)), 0)
+        self.assertEqual(look_ups_beside_unlinks(traced), 0)
+
+
 # Creates and removes files, directories (each with a file in it) and links into the sibling folder
 # beside the sweep, under names the originals never have, until its input ends; then tells how many
 # directories it made.
