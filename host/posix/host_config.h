@@ -7,11 +7,15 @@ typedef int ElapsedField;
 
 // The open directory stream of a search (a DIR*, kept opaque so this header needs no libc; none
 // after a direct look-up of one name), the name part of its pattern in lower case, which FindNext
-// matches against each further entry, and the search's mask.
+// matches against each further entry, and the search's mask. A search of every entry of the run's
+// directory keeps what it reads and its stream (whole), or first gives back what the one before it
+// kept (listed), then reads on in that one's stream.
 struct HostSearch {
     void* dir;
     Text namePattern;
     unsigned char mask;
+    bool whole;
+    bool listed;
 };
 
 constexpr unsigned char kSearchMask = 0x37;

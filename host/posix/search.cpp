@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/posix/files.h"
+#include "host/posix/listing.h"
 #include "host/terminal/signals.h"
 #include "sweep/keep.h"
 #include "util/files.h"
@@ -107,11 +108,35 @@ unsigned int LookUp(int dirFd, const Text& name, unsigned char mask, DirEntry* e
     return 0;
 }
 
+// The next entry of the search's reading with its d_type and inode number (0 when given back):
+// first what the reading before kept, when it is read back, then from the directory, kept when
+// the search reads every entry of the run's directory. nullptr at the end, with errno set when
+// the read failed.
+const char* NextName(HostSearch& search, unsigned char* type, unsigned long long* inode)
+{
+    *inode = 0;
+    if (search.listed) {
+        if (const char* name = NextListed(type))
+            return name;
+        search.listed = false;
+    }
+    errno = 0;   // readdir leaves it so at the end, and sets it when the read fails
+    dirent* next = readdir(static_cast<DIR*>(search.dir));
+    if (next == nullptr)
+        return nullptr;
+    if (search.whole)
+        ListEntry(next->d_name, next->d_type);
+    *type = next->d_type;
+    *inode = next->d_ino;
+    return next->d_name;
+}
+
 }  // namespace
 
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {
     entry->search.dir = nullptr;
+    entry->search.whole = entry->search.listed = false;
     if (RunDir < 0)
         return ErrorStatus(RunDirError);
     unsigned int split = 0;
@@ -123,6 +148,13 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     Text name = TextFrom(pattern, split + 1);
     if (!HasWildcards(name) && IsRunPath(dirPart))
         return LookUp(RunDir, name, mask, entry);
+    entry->search.namePattern = LowerStr(name);
+    entry->search.mask = mask;
+    bool whole = IsRunPath(dirPart) && SameText(entry->search.namePattern, "*.*");
+    if (whole && (entry->search.dir = ReplayListing(mask)) != nullptr) {
+        entry->search.listed = true;
+        return FindNext(entry);
+    }
     int fd = OpenFromRunDir(dirPart);
     if (fd < 0)
         return SearchFailure(-fd);
@@ -138,8 +170,9 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
         return ErrorStatus(error);
     }
     entry->search.dir = dir;
-    entry->search.namePattern = LowerStr(name);
-    entry->search.mask = mask;
+    entry->search.whole = whole;
+    if (whole)
+        StartListing(mask);
     return FindNext(entry);
 }
 
@@ -148,32 +181,30 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 unsigned int FindNext(DirEntry* entry)
 {
     TerminalLetSignals();
-    DIR* dir = static_cast<DIR*>(entry->search.dir);
-    if (dir == nullptr)
+    HostSearch& search = entry->search;
+    if (search.dir == nullptr)
         return kNoMoreFiles;
-    unsigned char mask = entry->search.mask;
-    for (;;) {
-        errno = 0;   // readdir leaves it so at the end, and sets it when the read fails
-        dirent* found = readdir(dir);
-        if (found == nullptr)
-            break;
-        const char* name = found->d_name;
+    int dirFd = dirfd(static_cast<DIR*>(search.dir));
+    unsigned char mask = search.mask;
+    unsigned char type;
+    unsigned long long inode;
+    while (const char* name = NextName(search, &type, &inode)) {
         Text text = MakeText(name);
         // "." and ".." name this directory and its parent, not entries of it.
-        if (IsDotEntry(text) || !HostMatch(entry->search.namePattern, text))
+        if (IsDotEntry(text) || !HostMatch(search.namePattern, text))
             continue;
         unsigned char attr;
-        if ((mask & kReadOnly) == 0 && found->d_type != DT_UNKNOWN) {
-            attr = Attributes(found->d_type == DT_DIR, false, name);
+        if ((mask & kReadOnly) == 0 && type != DT_UNKNOWN) {
+            attr = Attributes(type == DT_DIR, false, name);
         } else {
             struct stat st;
-            if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) < 0)
+            if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) < 0)
                 continue;
             attr = ModeAttributes(st.st_mode, mask, name);
         }
         if (!Admitted(attr, mask))
             continue;
-        Deliver(entry, text, attr, found->d_ino);
+        Deliver(entry, text, attr, inode);
         TerminalHoldSignals();
         return 0;
     }
@@ -190,7 +221,10 @@ void FindClose(DirEntry* entry)
     TerminalLetSignals();
     if (entry == found)
         found = nullptr;
-    if (entry->search.dir != nullptr)
+    if (entry->search.whole)
+        KeepListing(entry->search.dir);
+    else if (entry->search.dir != nullptr)
         closedir(static_cast<DIR*>(entry->search.dir));
     entry->search.dir = nullptr;
+    entry->search.whole = entry->search.listed = false;
 }

@@ -235,13 +235,18 @@ class AlreadyGone(unittest.TestCase):
         self.assertEqual(v.screen().lines()[-2], "done!")
 
 
-def read_fails_at_second_call(test, error):
-    """A command that runs vorn with its second directory read failing with the error."""
+def traced(test, *options):
+    """A command that runs vorn under strace with these options."""
     if shutil.which("strace") is None:
         test.skipTest("no strace")
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         test.skipTest("strace cannot trace here")
-    return ["strace", "-o", "/dev/null", "-e", "trace=getdents64", "-e", "inject=getdents64:error=%s:when=2" % error]
+    return ["strace"] + list(options)
+
+
+def read_fails_at_second_call(test, error):
+    """A command that runs vorn with its second directory read failing with the error."""
+    return traced(test, "-o", "/dev/null", "-e", "trace=getdents64", "-e", "inject=getdents64:error=%s:when=2" % error)
 
 
 class ReadErrorPartWay(unittest.TestCase):
@@ -290,12 +295,10 @@ class ReadErrorPartWay(unittest.TestCase):
 def with_unlinks_waiting(test, log):
     """A command that runs vorn with each unlink waiting 2 ms on its way back, as on a server's
     file system, logging the threads the process starts, its unlinks and its look-ups."""
-    if shutil.which("strace") is None:
-        test.skipTest("no strace")
     if len(os.sched_getaffinity(0)) < 2:
         test.skipTest("the erasers need two processors")
-    return ["strace", "-f", "-o", log, "-e", "trace=clone,clone3,unlinkat,newfstatat",
-            "-e", "inject=unlinkat:delay_exit=2000"]
+    return traced(test, "-f", "-o", log, "-e", "trace=clone,clone3,unlinkat,newfstatat",
+                  "-e", "inject=unlinkat:delay_exit=2000")
 
 
 def look_ups_beside_unlinks(log):
@@ -334,6 +337,41 @@ class WaitingCalls(unittest.TestCase):
         self.assertEqual(len(re.findall(r'\bunlinkat\(\d+, "f', traced)), len(names))
         self.assertGreater(len(re.findall(r'\bnewfstatat\(\d+, "f', traced)), 0)
         self.assertEqual(look_ups_beside_unlinks(traced), 0)
+
+
+def dirent_bytes(names):
+    """What one whole reading of a folder of these names gets from getdents64: a record of 19
+    bytes, the name and its NUL, rounded up to 8 bytes, for each entry and for "." and ".."."""
+    return sum((19 + len(n) + 1 + 7) // 8 * 8 for n in list(names) + [".", ".."])
+
+
+class OneReading(unittest.TestCase):
+    """Validation's pass over the folder and the sweep's read it once between them: the sweep goes
+    through what validation found and reads on where it stopped. When what validation found does
+    not fit in the store, the sweep reads the folder again, and does the same."""
+
+    # 200 names, past those looked up one by one, so that validation reads the folder.
+    NAMED = ["n%03d" % i for i in range(200)]
+
+    def bytes_read(self, work, others):
+        touch(work, *others, *self.NAMED)
+        log = os.path.join(os.path.dirname(work), "strace.log")
+        v = run(self, self.NAMED, work, under=traced(self, "-o", log, "-e", "trace=getdents64"))
+        self.assertEqual(v.status, COMPLETE)
+        self.assertEqual(listing(work), set(self.NAMED))
+        with open(log) as f:
+            return sum(int(n) for n in re.findall(r"^getdents64\(.*\) = (\d+)$", f.read(), re.M))
+
+    def test_the_folder_is_read_once(self):
+        _, work = folder(self)
+        others = ["o%04d" % i for i in range(3000)]
+        self.assertEqual(self.bytes_read(work, others), dirent_bytes(others + self.NAMED))
+
+    def test_a_folder_past_the_store_is_read_again(self):
+        _, work = folder(self)
+        others = ["%s%05d" % ("o" * 200, i) for i in range(9000)]   # 1.9 MB of records
+        whole = dirent_bytes(others + self.NAMED)
+        self.assertGreater(self.bytes_read(work, others), whole)
 
 
 # Creates and removes files, directories (each with a file in it) and links into the sibling folder

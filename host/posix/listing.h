@@ -1,0 +1,22 @@
+// A reading of every entry of the run's directory, left open where it stopped, with the entries
+// it found before, for the next reading of every entry with the same mask: that one reads them
+// back and goes on reading where the first stopped. Validation's pass and the sweep's then read
+// the directory once between them. The entries are kept in a fixed store; when they do not fit,
+// nothing is kept, and the next reading starts afresh.
+#pragma once
+
+// Drops whatever was kept, as when another directory becomes the run's.
+void DropListing();
+// A reading of every entry begins, with the search's mask; whatever was kept is dropped.
+void StartListing(unsigned char mask);
+// An entry the reading found, with its d_type.
+void ListEntry(const char* name, unsigned char type);
+// The reading is done with: its open directory stream (a DIR*) is kept when every entry it found
+// fitted, else closed.
+void KeepListing(void* dir);
+
+// The directory stream kept by a reading of this mask, whose entries NextListed then gives back
+// once; nullptr when none is kept.
+void* ReplayListing(unsigned char mask);
+// The next entry given back and its d_type, or nullptr after the last.
+const char* NextListed(unsigned char* type);
