@@ -57,7 +57,8 @@ def parse_args():
     p.add_argument("--sizes", default="10000,100000",
                    help="files per folder in the scale and disk-order cases, comma-separated")
     p.add_argument("--million", action="store_true",
-                   help="add 1,000,000 files to the scale and disk-order cases (takes long)")
+                   help="add the disk-order case at 1,000,000 files on the disk and the cold disk, with vorn, find, "
+                        "the floors and the prototype with four threads unsorted and sorted (takes long)")
     p.add_argument("--files", type=int, default=100000, help="files per folder in the parameter cases")
     p.add_argument("--repeat", type=int, default=5, help="rounds per case (default 5)")
     p.add_argument("--quick", action="store_true",
@@ -357,10 +358,11 @@ def os2_case(count, files, tools):
                 deleted, kept, contenders)
 
 
-def order_case(size, tools):
+def order_case(size, tools, lean=False):
     """Erasing in the order of the inode numbers: the prototype with four threads, unsorted and
     in sorted batches of several sizes and of the whole folder, against vorn and find; and what
-    the threads that pay where calls wait (16, and in lockstep) cost where they do not."""
+    the threads that pay where calls wait (16, and in lockstep) cost where they do not. Lean: the
+    prototype unsorted and sorted by 65,536 only, for the largest folders."""
     deleted, kept = ten_kept(size)
     erasers = [tools.erasers, "--threads", "4"]
     contenders = [
@@ -372,8 +374,12 @@ def order_case(size, tools):
     ] + [
         Contender("4 threads, sorted by %d" % batch, erasers + ["--sort", "--batch", str(batch), "*.txt"],
                   MANY_CPUS, False)
-        for batch in ORDER_BATCHES if batch < size
-    ] + [
+        for batch in ORDER_BATCHES if batch < size and (not lean or batch == 65536)
+    ]
+    if lean:
+        return Case("order %d" % size, "%s files, 10 kept by '*.txt', erased in inode order or not" % f"{size:,}",
+                    deleted, kept, contenders)
+    contenders += [
         Contender("4 threads, all sorted", erasers + ["--sort", "--batch", str(size), "*.txt"], MANY_CPUS, False),
         Contender("1 thread, sorted by 65536", [tools.erasers, "--threads", "0", "--sort", "--batch", "65536", "*.txt"],
                   ONE_CPU, False),
@@ -743,9 +749,10 @@ def cases_of(place, args, sizes, tools):
         return []
     if place.name.startswith("fuse"):
         return [waits_case(args.fuse_files, tools, place.name == "fuse-serial")]
+    million = [order_case(1000000, tools, lean=True)] if args.million and place.name in ("disk", "cold") else []
     if place.name == "cold":
-        return [order_case(s, tools) for s in sizes]
-    cases = [scale_case(s, tools) for s in sizes] + [order_case(s, tools) for s in sizes]
+        return [order_case(s, tools) for s in sizes] + million
+    cases = [scale_case(s, tools) for s in sizes] + [order_case(s, tools) for s in sizes] + million
     if not args.no_params and (place.name == "tmpfs" or not args.quick):
         cases += [patterns_case(c, args.files, tools) for c in (1, 200, 10000) if c < args.files]
         cases += [names_case(names, args.files, tools), all_named_case(args.files, tools),
@@ -769,8 +776,6 @@ def main():
     sizes = [int(s) for s in args.sizes.split(",")]
     if args.quick:
         sizes = [s for s in sizes if s <= 100000]
-    if args.million:
-        sizes.append(1000000)
     file_systems = args.fs.split(",")
     if "dos" in file_systems and not os.path.exists(os.path.join(build, "dos", "VORN.EXE")):
         sys.exit("the dos runs need %s: cmake --build %s --target vorn_dos" % (os.path.join(build, "dos", "VORN.EXE"),
@@ -802,7 +807,7 @@ def main():
         big = 100000 if 100000 in sizes else max(sizes)
         names = args.files * 8 // 10
         rows = [(fs,) + row for fs in file_systems for row in
-                ratio_rows(results, fs, big, args.files, names, OS2_COUNT) + order_rows(results, fs, sizes) +
+                ratio_rows(results, fs, big, args.files, names, OS2_COUNT) + order_rows(results, fs, sizes + [1000000]) +
                 waits_rows(results, fs, args.fuse_files)]
         rows += [("dos",) + row for row in dos_rows(results, args.dos_files)]
         rows += [("all",) + row for row in memory_rows(results, args.files) + [size_row(build)]]
