@@ -57,8 +57,8 @@ def parse_args():
     p.add_argument("--sizes", default="10000,100000",
                    help="files per folder in the scale and disk-order cases, comma-separated")
     p.add_argument("--million", action="store_true",
-                   help="add the disk-order case at 1,000,000 files on the disk and the cold disk, with vorn, find, "
-                        "the floors and the prototype with four threads unsorted and sorted (takes long)")
+                   help="add 1,000,000 files: the scale case on tmpfs, and on the disks the disk-order case with vorn, "
+                        "find, the floors and the prototype with four threads unsorted and sorted by 65,536 (long)")
     p.add_argument("--files", type=int, default=100000, help="files per folder in the parameter cases")
     p.add_argument("--repeat", type=int, default=5, help="rounds per case (default 5)")
     p.add_argument("--quick", action="store_true",
@@ -749,7 +749,9 @@ def cases_of(place, args, sizes, tools):
         return []
     if place.name.startswith("fuse"):
         return [waits_case(args.fuse_files, tools, place.name == "fuse-serial")]
-    million = [order_case(1000000, tools, lean=True)] if args.million and place.name in ("disk", "cold") else []
+    million = []
+    if args.million:
+        million = [scale_case(1000000, tools)] if place.name == "tmpfs" else [order_case(1000000, tools, lean=True)]
     if place.name == "cold":
         return [order_case(s, tools) for s in sizes] + million
     cases = [scale_case(s, tools) for s in sizes] + [order_case(s, tools) for s in sizes] + million
