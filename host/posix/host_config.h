@@ -9,13 +9,13 @@ typedef int ElapsedField;
 // after a direct look-up of one name), the name part of its pattern in lower case, which FindNext
 // matches against each further entry, and the search's mask. A search of every entry of the run's
 // directory keeps what it reads and its stream (whole), or first gives back what the one before it
-// kept (listed), then reads on in that one's stream.
+// kept (shared), then reads on in that one's stream.
 struct HostSearch {
     void* dir;
     Text namePattern;
     unsigned char mask;
     bool whole;
-    bool listed;
+    bool shared;
 };
 
 constexpr unsigned char kSearchMask = 0x37;

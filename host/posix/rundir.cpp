@@ -12,7 +12,7 @@
 
 #include "host/host.h"
 #include "host/posix/files.h"
-#include "host/posix/listing.h"
+#include "host/posix/sharedread.h"
 
 int RunDir = -1;
 int RunDirError = ENOENT;
@@ -75,7 +75,7 @@ void HoldRunDirectory()
 {
     if (RunDir >= 0)
         close(RunDir);
-    DropListing();
+    DropShared();
     RunDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     RunDirError = RunDir < 0 ? errno : 0;
     verdict.known = false;

@@ -8,7 +8,7 @@
 
 #include "host/host.h"
 #include "host/posix/files.h"
-#include "host/posix/listing.h"
+#include "host/posix/sharedread.h"
 #include "host/terminal/signals.h"
 #include "sweep/keep.h"
 #include "util/files.h"
@@ -115,17 +115,17 @@ unsigned int LookUp(int dirFd, const Text& name, unsigned char mask, DirEntry* e
 const char* NextName(HostSearch& search, unsigned char* type, unsigned long long* inode)
 {
     *inode = 0;
-    if (search.listed) {
-        if (const char* name = NextListed(type))
+    if (search.shared) {
+        if (const char* name = NextShared(type))
             return name;
-        search.listed = false;
+        search.shared = false;
     }
     errno = 0;   // readdir leaves it so at the end, and sets it when the read fails
     dirent* next = readdir(static_cast<DIR*>(search.dir));
     if (next == nullptr)
         return nullptr;
     if (search.whole)
-        ListEntry(next->d_name, next->d_type);
+        ShareEntry(next->d_name, next->d_type);
     *type = next->d_type;
     *inode = next->d_ino;
     return next->d_name;
@@ -136,7 +136,7 @@ const char* NextName(HostSearch& search, unsigned char* type, unsigned long long
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {
     entry->search.dir = nullptr;
-    entry->search.whole = entry->search.listed = false;
+    entry->search.whole = entry->search.shared = false;
     if (RunDir < 0)
         return ErrorStatus(RunDirError);
     unsigned int split = 0;
@@ -151,8 +151,8 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     entry->search.namePattern = LowerStr(name);
     entry->search.mask = mask;
     bool whole = IsRunPath(dirPart) && SameText(entry->search.namePattern, "*.*");
-    if (whole && (entry->search.dir = ReplayListing(mask)) != nullptr) {
-        entry->search.listed = true;
+    if (whole && (entry->search.dir = TakeShared(mask)) != nullptr) {
+        entry->search.shared = true;
         return FindNext(entry);
     }
     int fd = OpenFromRunDir(dirPart);
@@ -172,7 +172,7 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     entry->search.dir = dir;
     entry->search.whole = whole;
     if (whole)
-        StartListing(mask);
+        StartSharing(mask);
     return FindNext(entry);
 }
 
@@ -222,9 +222,9 @@ void FindClose(DirEntry* entry)
     if (entry == found)
         found = nullptr;
     if (entry->search.whole)
-        KeepListing(entry->search.dir);
+        KeepShared(entry->search.dir);
     else if (entry->search.dir != nullptr)
         closedir(static_cast<DIR*>(entry->search.dir));
     entry->search.dir = nullptr;
-    entry->search.whole = entry->search.listed = false;
+    entry->search.whole = entry->search.shared = false;
 }

@@ -175,6 +175,11 @@ class EndOfInput(unittest.TestCase):
                 self.assertEqual(listing(work), {"keep", "x1", "x2"})
 
 
+def remove_if_there(path):
+    if os.path.exists(path):
+        os.remove(path)
+
+
 class ClockChanges(unittest.TestCase):
     """The closing tells the time the run took, whatever the system's clock does meanwhile: here it is
     faked (libfaketime, from a file read at every reading), while the clock that counts time as it
@@ -196,6 +201,10 @@ class ClockChanges(unittest.TestCase):
         env = {"LD_PRELOAD": library[0], "FAKETIME_TIMESTAMP_FILE": clock, "FAKETIME_NO_CACHE": "1",
                "DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
         v = at_prompt(self, ["/p", "keep"], work, env=env)
+        # libfaketime shares its clock through objects named by the process, which outlive one that
+        # ends without running exit handlers.
+        for made in ("faketime_shm_%d", "sem.faketime_sem_%d"):
+            self.addCleanup(remove_if_there, os.path.join("/dev/shm", made % v.proc.pid))
         time.sleep(wait)
         if then:
             with open(clock, "w") as f:

@@ -6,17 +6,17 @@
 #pragma once
 
 // Drops whatever was kept, as when another directory becomes the run's.
-void DropListing();
+void DropShared();
 // A reading of every entry begins, with the search's mask; whatever was kept is dropped.
-void StartListing(unsigned char mask);
+void StartSharing(unsigned char mask);
 // An entry the reading found, with its d_type.
-void ListEntry(const char* name, unsigned char type);
+void ShareEntry(const char* name, unsigned char type);
 // The reading is done with: its open directory stream (a DIR*) is kept when every entry it found
 // fitted, else closed.
-void KeepListing(void* dir);
+void KeepShared(void* dir);
 
-// The directory stream kept by a reading of this mask, whose entries NextListed then gives back
+// The directory stream kept by a reading of this mask, whose entries NextShared then gives back
 // once; nullptr when none is kept.
-void* ReplayListing(unsigned char mask);
+void* TakeShared(unsigned char mask);
 // The next entry given back and its d_type, or nullptr after the last.
-const char* NextListed(unsigned char* type);
+const char* NextShared(unsigned char* type);
