@@ -192,13 +192,7 @@ TEST_F(SweepTest, ReadErrorPartWayEndsTheRunAfterWhatWasDone)
 // failure is red.
 TEST(OutcomeWords, VerboseAndListing)
 {
-    const struct {
-        const char* name;
-        unsigned char attr;
-        Outcome outcome;
-        const char* done;
-        const char* listed;
-    } cases[] = {
+    const OutcomeCase cases[] = {
         {"GOES", kArchive, kDisposed, "- deleted.", "- would be deleted."},
         {"STAYS", kArchive, kStayed, "- not deleted.", "- would stay."},
         {"RO", kArchive | kReadOnly, kStayedReadOnly, "- not deleted: read-only.", "- would stay: read-only."},
@@ -208,27 +202,15 @@ TEST(OutcomeWords, VerboseAndListing)
         {"BUSY", kArchive, kStayedInUse, "- not deleted: in use.", "- would stay: in use."},
         {"GONE", kArchive, kAlreadyGone, "- already gone.", "- already gone."},
     };
+    const int count = sizeof cases / sizeof cases[0];
     for (bool listing : {false, true}) {
         fake::Reset();
         ResetCore();
-        fake::AddFile("C:\\WORK", "KEEP");
-        for (const auto& c : cases) {
-            fake::AddFile("C:\\WORK", c.name, c.attr);
-            if (c.outcome != kDisposed && c.outcome != kStayedReadOnly)
-                fake::H.refusals[c.name] = c.outcome;
-        }
+        AddOutcomeFiles(cases, count);
         fake::H.args = {listing ? "/l" : "/v", "keep"};
         EXPECT_EQ(fake::Capture([] { RunVorn(); }), 0);
-        for (int i = 0; i < 7; ++i) {
-            const auto& c = cases[i];
-            std::string name = c.name + " "s, words = listing ? c.listed : c.done;
-            std::string row = fake::Row(4 + i);
-            EXPECT_EQ(row, "file: " + name + words);
-            unsigned char colour = !listing && c.outcome != kDisposed && c.outcome != kAlreadyGone ? 0x0C : 0x07;
-            for (size_t at = 6 + name.size(); at < row.size(); ++at)
-                EXPECT_EQ(fake::H.screen[4 + i][at].attr, colour) << row;
-        }
-        EXPECT_EQ(fake::Row(12), "done!");
+        ExpectOutcomeRows(cases, count, listing);
+        EXPECT_EQ(fake::Row(5 + count), "done!");
     }
 }
 

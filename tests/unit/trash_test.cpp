@@ -94,13 +94,7 @@ TEST_F(TrashTest, TrashIsNamedOnlyWhenSomethingStayed)
 // is red. The trash is named after them.
 TEST_F(TrashTest, OutcomeWords)
 {
-    const struct {
-        const char* name;
-        unsigned char attr;
-        Outcome outcome;
-        const char* done;
-        const char* listed;
-    } cases[] = {
+    const OutcomeCase cases[] = {
         {"GOES", kArchive, kDisposed, "- moved to the trash.", "- would go to the trash."},
         {"STAYS", kArchive, kStayed, "- not moved.", "- would stay."},
         {"RO", kArchive | kReadOnly, kStayedReadOnly, "- not moved: read-only.", "- would stay: read-only."},
@@ -119,22 +113,9 @@ TEST_F(TrashTest, OutcomeWords)
     for (bool listing : {false, true}) {
         VornTest::SetUp();
         H.trashPlace = "C:\\TRASH";
-        fake::AddFile("C:\\WORK", "KEEP");
-        for (const auto& c : cases) {
-            fake::AddFile("C:\\WORK", c.name, c.attr);
-            if (c.outcome != kDisposed && c.outcome != kStayedReadOnly)
-                H.refusals[c.name] = c.outcome;
-        }
+        AddOutcomeFiles(cases, count);
         EXPECT_EQ(Run({listing ? "/l" : "/v", "/t", "keep"}), 0);
-        for (int i = 0; i < count; ++i) {
-            const auto& c = cases[i];
-            std::string name = c.name + " "s, words = listing ? c.listed : c.done;
-            std::string row = fake::Row(4 + i);
-            EXPECT_EQ(row, "file: " + name + words);
-            unsigned char colour = !listing && c.outcome != kDisposed && c.outcome != kAlreadyGone ? 0x0C : 0x07;
-            for (size_t at = 6 + name.size(); at < row.size(); ++at)
-                EXPECT_EQ(H.screen[4 + i][at].attr, colour) << row;
-        }
+        ExpectOutcomeRows(cases, count, listing);
         EXPECT_TRUE(Shows(4 + count, 1, "trash: C:\\TRASH", 0x07));
         EXPECT_EQ(fake::Row(5 + count), "");
         EXPECT_EQ(fake::Row(6 + count), "done!");

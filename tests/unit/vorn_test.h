@@ -62,3 +62,38 @@ protected:
         EXPECT_EQ(fake::H.column + 1, column);
     }
 };
+
+// A file of a report or listing test: its name and attributes, what the host makes of it, and the
+// words after its name under /V and under /L.
+struct OutcomeCase {
+    const char* name;
+    unsigned char attr;
+    Outcome outcome;
+    const char* done;
+    const char* listed;
+};
+
+// Each case's file beside KEEP, which the run keeps; the host refuses it as the case says.
+inline void AddOutcomeFiles(const OutcomeCase* cases, int count)
+{
+    fake::AddFile("C:\\WORK", "KEEP");
+    for (int i = 0; i < count; ++i) {
+        fake::AddFile("C:\\WORK", cases[i].name, cases[i].attr);
+        if (cases[i].outcome != kDisposed && cases[i].outcome != kStayedReadOnly)
+            fake::H.refusals[cases[i].name] = cases[i].outcome;
+    }
+}
+
+// Rows 4 on tell each case's words, in order; only a failure of the act is red.
+inline void ExpectOutcomeRows(const OutcomeCase* cases, int count, bool listing)
+{
+    for (int i = 0; i < count; ++i) {
+        const OutcomeCase& c = cases[i];
+        std::string name = c.name + " "s, words = listing ? c.listed : c.done;
+        std::string row = fake::Row(4 + i);
+        EXPECT_EQ(row, "file: " + name + words);
+        unsigned char colour = !listing && c.outcome != kDisposed && c.outcome != kAlreadyGone ? 0x0C : 0x07;
+        for (size_t at = 6 + name.size(); at < row.size(); ++at)
+            EXPECT_EQ(fake::H.screen[4 + i][at].attr, colour) << row;
+    }
+}
