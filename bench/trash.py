@@ -62,16 +62,35 @@ def measure(session, contenders, count, rounds):
     return walls
 
 
+def valid(runs):
+    """The rounds that left exactly the kept file."""
+    return [w for w in runs if w is not None]
+
+
 def paired(walls, a, b):
-    ratios = [x / y for x, y in zip(walls[a], walls[b]) if x and y]
-    return statistics.median(ratios), min(ratios), max(ratios)
+    """The median, smallest and largest ratio of a to b over the rounds valid for both; None when there are none."""
+    ratios = [x / y for x, y in zip(walls[a], walls[b]) if x is not None and y is not None]
+    return (statistics.median(ratios), min(ratios), max(ratios)) if ratios else None
+
+
+def ratio_row(fs, what, walls, a, b, digits, limit):
+    """A target row of a to b, its ratio shown with these digits, met at or below limit."""
+    target = "<= %.2fx" % limit
+    ratio = paired(walls, a, b)
+    if ratio is None:
+        return (fs, what, "no valid round", target, False)
+    med, lo, hi = ratio
+    return (fs, what, "%.*fx [%.*f-%.*f]" % (digits, med, digits, lo, digits, hi), target, med <= limit)
 
 
 def show(fs, title, count, walls):
     print("\n%s, %s" % (fs, title))
     print("  %-34s %9s %19s %9s" % ("", "wall ms", "[min - max]", "us/file"))
     for label, runs in walls.items():
-        ms = [w * 1e3 for w in runs if w]
+        ms = [w * 1e3 for w in valid(runs)]
+        if not ms:
+            print("  %-34s no valid round" % label)
+            continue
         print("  %-34s %9.1f [%8.1f - %8.1f] %9.1f" % (label, statistics.median(ms), min(ms), max(ms),
                                                          statistics.median(ms) * 1e3 / count))
     sys.stdout.flush()
@@ -85,9 +104,8 @@ def trash_rows(vorn, sessions, rounds, files=100000, put_files=2000):
     for fs, session in sessions.items():
         walls = measure(session, [("vorn /T quiet", [vorn, "/T", KEPT]), ("vorn quiet", [vorn, KEPT])], files, rounds)
         show(fs, "trash against delete, %s files" % f"{files:,}", files, walls)
-        med, lo, hi = paired(walls, "vorn /T quiet", "vorn quiet")
-        rows.append((fs, "quiet /T ÷ quiet delete, %s files" % f"{files:,}", "%.2fx [%.2f-%.2f]" % (med, lo, hi),
-                     "<= 2.50x", med <= 2.5))
+        rows.append(ratio_row(fs, "quiet /T ÷ quiet delete, %s files" % f"{files:,}", walls, "vorn /T quiet",
+                              "vorn quiet", 2, 2.5))
         if put is None:
             print("  note: no trash-put (Debian's trash-cli): the comparison with it is left out")
             continue
@@ -95,11 +113,11 @@ def trash_rows(vorn, sessions, rounds, files=100000, put_files=2000):
                                   ("trash-put", [put] + ["f%07d.dat" % i for i in range(put_files)])],
                         put_files, rounds)
         show(fs, "vorn /T against trash-put, %s files" % f"{put_files:,}", put_files, walls)
-        scaled = statistics.median(walls["trash-put"]) * files / put_files
-        print("  trash-put scaled to %s files: %.1f s" % (f"{files:,}", scaled))
-        med, lo, hi = paired(walls, "vorn /T quiet", "trash-put")
-        rows.append((fs, "quiet /T ÷ trash-put, %s files" % f"{put_files:,}", "%.3fx [%.3f-%.3f]" % (med, lo, hi),
-                     "<= 0.10x", med <= 0.1))
+        if valid(walls["trash-put"]):
+            scaled = statistics.median(valid(walls["trash-put"])) * files / put_files
+            print("  trash-put scaled to %s files: %.1f s" % (f"{files:,}", scaled))
+        rows.append(ratio_row(fs, "quiet /T ÷ trash-put, %s files" % f"{put_files:,}", walls, "vorn /T quiet",
+                              "trash-put", 3, 0.1))
     return rows
 
 

@@ -240,7 +240,6 @@ static bool Stayed(Outcome outcome)
     return outcome != kDisposed && outcome != kQueued && outcome != kAlreadyGone;
 }
 
-// Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own.
 // Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own. Only a trash
 // has no room or is elsewhere.
 static const char* const kStayReasons[] = {
@@ -271,7 +270,8 @@ static void Report(Outcome outcome)
     EndLine();
 }
 
-// Counts a file of a run to the trash that the host answered for and that stays.
+// Counts a file that stays, by the outcome the host answered with: in a listing the count only
+// decides whether the trash is named at the end.
 static void CountStay(Outcome outcome)
 {
     if (Stayed(outcome))

@@ -11,7 +11,7 @@ case "${1:-test}" in
   test)
     needs=("${build[@]}" python3=python3 tmux=tmux zsh=zsh dosbox=dosbox mcopy=mtools strace=strace
       /usr/include/gtest/gtest.h=libgtest-dev
-      # The system's clock faked for the timer's test.
+      # The system's clock faked for the test of the time a run took.
       "/usr/lib/*/faketime/libfaketime.so.1=libfaketime"
       # The libFuzzer targets and the sanitizer build.
       clang++=clang
@@ -28,10 +28,10 @@ case "${1:-test}" in
   bench)
     # bench/run.py: the peak memory from /usr/bin/time, delayfs built against libfuse3 and
     # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools, the cold disk an
-    # ext4 image on a loop device.
+    # ext4 image on a loop device, and trash-put to weigh the trash mode against.
     needs=("${build[@]}" python3=python3 /usr/bin/time=time find=findutils pkg-config=pkg-config
       /usr/include/fuse3/fuse_lowlevel.h=libfuse3-dev fusermount3=fuse3 dosbox=dosbox mcopy=mtools
-      mkfs.ext4=e2fsprogs losetup=mount) ;;
+      mkfs.ext4=e2fsprogs losetup=mount trash-put=trash-cli) ;;
   *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 

@@ -698,7 +698,6 @@ TEST_F(HostTrash, FailuresOnFileSystemsOfTheirOwn)
 {
     REQUIRE_MOUNTS();
     const std::string uid = std::to_string(getuid());
-    auto fillPages = FillPages;
     auto fillInodes = [](const std::string& dir) {
         for (int fd, i = 0; (fd = open((dir + "/filler" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644)) >= 0; ++i)
             close(fd);
@@ -713,9 +712,9 @@ TEST_F(HostTrash, FailuresOnFileSystemsOfTheirOwn)
         bool chosen;
         Outcomes outcomes;
     } cases[] = {
-        {"no room for records", "size=1m", true, [&](HostTrash*, const std::string& top) { fillPages(top, 0); },
+        {"no room for records", "size=1m", true, [&](HostTrash*, const std::string& top) { FillPages(top, 0); },
          "/t/run", true, {{Trashing::kNoRoom, 4}}},
-        {"room for two records", "size=1m", true, [&](HostTrash*, const std::string& top) { fillPages(top, 8192); },
+        {"room for two records", "size=1m", true, [&](HostTrash*, const std::string& top) { FillPages(top, 8192); },
          "/t/run", true, {{Trashing::kMoved, 2}, {Trashing::kNoRoom, 2}}},
         {"no inodes for records", "nr_inodes=64", true, [&](HostTrash*, const std::string& top) { fillInodes(top); },
          "/t/run", true, {{Trashing::kNoRoom, 4}}},

@@ -542,7 +542,7 @@ class LittleMemory(unittest.TestCase):
         self.assertEqual(listing(work), {"keep.txt", "a.dat"})
 
 
-def verbose_sweep(test, work, out, preexec=None):
+def verbose_sweep(work, out, preexec=None):
     """vorn /v keep with no terminal, its output into `out`; its standard error is read back."""
     return subprocess.run([vornpty.VORN, "/v", "keep"], cwd=work, stdin=subprocess.DEVNULL, stdout=out,
                           stderr=subprocess.PIPE, start_new_session=True, preexec_fn=preexec, timeout=SWEEP_GUARD)
@@ -597,7 +597,7 @@ class LostOutput(unittest.TestCase):
                 parent, work = folder(self)
                 touch(work, "keep", *("a-file-whose-report-line-is-long-%04d" % i for i in range(self.FILES)))
                 with where(self, parent) as out:
-                    p = verbose_sweep(self, work, out, preexec)
+                    p = verbose_sweep(work, out, preexec)
                 self.assertEqual(p.returncode, 1)
                 self.assertEqual(p.stderr, b"vorn: output was lost: %s\n" % os.strerror(reason).encode())
                 self.assertEqual(listing(work), {"keep"})
@@ -614,10 +614,6 @@ class SignalWithoutTerminal(unittest.TestCase):
     after every file it deleted is in the report."""
 
     FILES = 200000
-
-    def setUp(self):
-        self.addCleanup(setattr, vornpty, "GUARD", vornpty.GUARD)
-        vornpty.GUARD = SWEEP_GUARD
 
     def test_every_deleted_file_is_reported(self):
         parent, work = folder(self)

@@ -1,12 +1,11 @@
 """Start-up of the real vorn in a pseudo-terminal: banner, separator, usage screen and the warnings that end a run."""
 import os
-import re
 import subprocess
 import unittest
 
 import vornpty
 from test_faults import as_nobody, may_become_nobody, others_may_run
-from vornpty import (BANNER, CLOSING, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, RED, REFUSED, USAGE, WHITE, Vorn,
+from vornpty import (BANNER, CLOSING, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, REFUSED, USAGE, WHITE, Vorn,
                      echoes, folder,
                      listing, run, strip_colours, touch)
 

@@ -135,6 +135,8 @@ class Sweep(unittest.TestCase):
                 _, work = folder(self)
                 touch(work, *names)
                 listed = system_listing(work, pattern)
+                if kept == names:   # dir lists something here, or the comparison below would hold for nothing
+                    self.assertTrue(listed, "dir listed nothing")
                 self.assertEqual(run(self, [pattern], work).status, 0)
                 self.assertEqual(listing(work), kept)
                 self.assertLessEqual(listed, kept)

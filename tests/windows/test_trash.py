@@ -16,7 +16,7 @@ def with_contents(where, contents):
             f.write(data)
 
 
-def data_home(test, parent):
+def data_home(parent):
     """XDG_DATA_HOME of the test's own, in a folder it made; Wine makes the trash in it."""
     xdg = os.path.join(parent, "xdg")
     os.mkdir(xdg)
@@ -26,7 +26,7 @@ def data_home(test, parent):
 class Trash(unittest.TestCase):
     def test_listing_then_moves(self):
         parent, work = folder(self)
-        xdg, env = data_home(self, parent)
+        xdg, env = data_home(parent)
         contents = {"a.txt": b"one\r\n", "b c.txt": b"two", "\u00e9.doc": b""}
         with_contents(work, contents)
         touch(work, "keep", "ro.txt")
@@ -58,7 +58,7 @@ class Trash(unittest.TestCase):
 
     def test_prompt(self):
         parent, work = folder(self)
-        _, env = data_home(self, parent)
+        _, env = data_home(parent)
         touch(work, "keep", "one", "two")
         v = run(self, ["/P", "/T", "keep"], work, keys=b"yn", env=env)
         self.assertEqual([line for line in v.lines if "(Y/n)?" in line],
@@ -69,7 +69,7 @@ class Trash(unittest.TestCase):
         # The shell would delete what it cannot recycle; asked first, with no screen to ask on, it
         # leaves every file.
         parent, work = folder(self)
-        xdg, env = data_home(self, parent)
+        xdg, env = data_home(parent)
         touch(xdg, "Trash")
         touch(work, "keep", "a", "b")
         v = run(self, ["/V", "/T", "keep"], work, env=env)
