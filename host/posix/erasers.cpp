@@ -1,239 +1,423 @@
-// The quiet sweep's erasers: worker threads fed through a ring of name slots in fixed storage.
-// The producer fills a quarter of the ring as a batch, sorts it by inode number, which on a disk
-// touches the inode table in order, and hands it on whole; it sleeps while the places of the next
-// batch still hold names not taken. Workers take several names at a time, so that waking each
-// other stays rare. Where calls wait, the workers take turns together: all look up their names,
-// then all dispose of them.
+// The quiet sweep's erasers: worker threads fed with batches of names in two fixed stores. The
+// producer fills one store while the workers take the names of the other, sorted by inode number,
+// which on a disk touches the inode table in order; on a disk file system the batches are large,
+// elsewhere small, so that the workers start at once. Workers take several names at a time, so
+// that waking each other stays rare. How many work follows the rate of files gone: one at first,
+// one more while that pays, one fewer when the rate drops. Where the calls are seen to wait (off
+// the processor, not for it), the workers take turns together: all look up their names, then all
+// dispose of them.
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
+#include "host/limits.h"
 #include "host/posix/erasers.h"
 #include "host/posix/files.h"
+#include "host/posix/turns.h"
+#include "host/terminal/signals.h"
 
 namespace {
 
-// Workers start one a processor, up to four, as many as calls that compute keep busy; more are
-// added while the calls wait, up to kMostWorkers.
-constexpr unsigned int kWorkersAtFirst = 4;
+// Workers on calls that compute: more than four only queue for the directory's lock. Where the
+// calls wait, more wait side by side, in turns.
+constexpr unsigned int kMostComputing = 4;
 constexpr unsigned int kMostWorkers = 16;
-constexpr unsigned int kSlots = 1024;
-constexpr unsigned int kBatch = kSlots / 4;
 constexpr unsigned int kTakenAtOnce = 16;
+
+struct Entry {
+    unsigned long long inode;
+    unsigned int name;   // where the name starts in the store's bytes
+    DisposalWay way;
+};
+
+struct Store {
+    char names[kBatchNameBytes];
+    Entry entries[kSortedBatchEntries];
+    unsigned int count, used;
+};
+
+// The rate of files gone, measured over periods of at least kPeriodNs and a take of every worker,
+// and the search for the number of workers that gives the most: after a change (a probe) the
+// next period tells whether it paid, and the count stays or goes back. Between probes the count
+// holds for a number of periods that doubles with each probe that did not pay; a rate that drops
+// two periods in a row tries one worker fewer. The run begins as if one worker had paid.
+constexpr unsigned long long kPeriodNs = 6000000;
+constexpr unsigned int kCalmAtFirst = 4, kCalmAtMost = 64;
+
+struct Pace {
+    unsigned long long start = 0;   // of the period
+    unsigned int goneAtStart = 0;
+    double best = 0;                // files a second at the count held
+    bool probing = true;
+    unsigned int before = 0;        // the count before the probe
+    unsigned int calm = 0, calmFor = kCalmAtFirst;
+    unsigned int drops = 0;
+};
 
 struct Erasers {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t work = PTHREAD_COND_INITIALIZER;
-    pthread_cond_t room = PTHREAD_COND_INITIALIZER;
-    char slots[kSlots][256];
-    DisposalWay ways[kSlots];
-    unsigned long long inodes[kSlots];
-    unsigned short order[kSlots];         // the slot of each place in the ring, sorted per batch
-    // Counts of names that wrap at a multiple of kSlots: queued - taken names wait for a worker,
-    // and the producer alone fills the places from queued to filled, the batch not yet handed on.
-    unsigned int queued = 0, taken = 0, filled = 0;
-    unsigned int idle = 0;                // workers waiting for work
-    unsigned int stayed = 0;              // names still in place after their disposal
+    pthread_cond_t work = PTHREAD_COND_INITIALIZER;   // names to take, a change of count, the end
+    pthread_cond_t room = PTHREAD_COND_INITIALIZER;   // the store handed on is taken whole
+    Store stores[2];
+    unsigned int filling = 0;      // the store the producer fills; the other is handed on
+    unsigned int batchEntries = kPlainBatchEntries;
+    // Of the store handed on: how many entries it holds and how many were taken.
+    unsigned int handed = 0, taken = 0;
     bool producerWaits = false;
-    bool waiting = false;                 // whether the calls have been seen to wait
-    // The turns of waiting calls: workers looking up their names, workers disposing of them, and
-    // whose turn it is. Look-ups start only in their turn, which ends when the last has ended.
-    pthread_cond_t turn = PTHREAD_COND_INITIALIZER;
-    unsigned int lookingUp = 0, disposing = 0;
-    bool disposalTurn = false;
+    unsigned int gone = 0;         // names done with
+    unsigned int stayed = 0;       // names still in place after their disposal
+    bool waiting = false;          // whether the calls have been seen to wait: turns are taken
+    Turns turns;
     bool closing = false;
-    bool decided = false;                 // whether the workers of this sweep are started
-    unsigned int count = 0;
+    unsigned int count = 0;        // workers started
+    unsigned int working = 0;      // of them, those that may take names: the first ones
+    Pace pace;
     pthread_t threads[kMostWorkers];
 };
 Erasers erasers;
 
-void* EraseWhatComes(void*);
+// The producer's own: whether the workers of this sweep are started, and whether there are any.
+bool decided = false, started = false;
 
-unsigned long long Nanoseconds(clockid_t clock)
+// A signal that ends the run lets each worker finish the name in hand and take no more.
+std::atomic<bool> stopping{false};
+std::atomic<unsigned int> inHand{0};
+
+void* EraseWhatComes(void* index);
+
+unsigned long long Now()
 {
     timespec now;
-    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<unsigned long long>(now.tv_sec) * 1000000000u + static_cast<unsigned long long>(now.tv_nsec);
 }
 
-// Names that took a quarter of a millisecond each while the whole process used under a quarter of
-// a processor waited for round trips to a server, and one more worker can wait beside them. On a
-// local disk the calls compute, or queue for the directory's lock held by a worker that computes,
-// where more workers would only queue too.
-constexpr unsigned long long kWaitingNameNs = 250000;
+// What a thread did: nanoseconds on a processor and waiting for one, from the kernel's own count
+// for the thread (0 and 0 where it keeps none).
+struct ThreadTimes {
+    unsigned long long running = 0, queued = 0;
+};
 
-void GrowWhenWaiting(unsigned int names, unsigned long long wall, unsigned long long cpu)
+ThreadTimes TimesOf(int schedstat)
 {
-    if (wall > 4 * cpu && wall > names * kWaitingNameNs && !erasers.closing && erasers.count < kMostWorkers &&
-        pthread_create(&erasers.threads[erasers.count], nullptr, EraseWhatComes, nullptr) == 0) {
+    ThreadTimes times;
+    char text[96];
+    ssize_t size = schedstat >= 0 ? pread(schedstat, text, sizeof text - 1, 0) : -1;
+    if (size > 0) {
+        text[size] = 0;
+        char* end;
+        times.running = strtoull(text, &end, 10);
+        times.queued = strtoull(end, nullptr, 10);
+    }
+    return times;
+}
+
+// Calls that slept half their time and at least this long a name waited for a disk or a server,
+// not for a processor (time on the run queue is not sleep); more workers can wait beside them.
+constexpr unsigned long long kWaitingNameNs = 25000;
+
+bool Waited(unsigned int names, unsigned long long wall, const ThreadTimes& from, const ThreadTimes& to)
+{
+    unsigned long long busy = (to.running - from.running) + (to.queued - from.queued);
+    if (to.running == 0 || busy >= wall)
+        return false;
+    unsigned long long slept = wall - busy;
+    return 2 * slept > wall && slept > names * kWaitingNameNs;
+}
+
+// The most workers that may pay now.
+unsigned int MostWorkers()
+{
+    return erasers.waiting ? kMostWorkers : kMostComputing;
+}
+
+// Lets the first `count` workers take names, starting those not yet running. Workers block every
+// signal, so that handlers run on the main thread, and the workers they start inherit the mask.
+void SetWorking(unsigned int count)
+{
+    while (erasers.count < count &&
+           pthread_create(&erasers.threads[erasers.count], nullptr, EraseWhatComes,
+                          reinterpret_cast<void*>(static_cast<unsigned long>(erasers.count))) == 0)
         ++erasers.count;
-        erasers.waiting = true;
+    unsigned int before = erasers.working;
+    erasers.working = std::min(count, erasers.count);
+    if (erasers.working > before)
+        pthread_cond_broadcast(&erasers.work);
+}
+
+// Starts a probe of another count of workers: where calls compute, one more or one fewer; where
+// they wait, twice as many or half.
+void Probe(unsigned int count, bool more, double rate)
+{
+    Pace& pace = erasers.pace;
+    pace.probing = true;
+    pace.before = count;
+    pace.best = rate;
+    pace.calm = pace.drops = 0;
+    unsigned int step = erasers.waiting ? std::max(more ? count : count / 2, 1u) : 1;
+    SetWorking(more ? std::min(count + step, MostWorkers()) : count - step);
+}
+
+// At the end of a period: whether the probe paid, or the rate dropped, or it is time for a probe.
+// More workers pay when the rate rose by a twentieth, fewer when they do as well, nearly.
+void JudgePeriod(unsigned long long now)
+{
+    Pace& pace = erasers.pace;
+    double rate = (erasers.gone - pace.goneAtStart) * 1e9 / static_cast<double>(now - pace.start);
+    pace.start = now;
+    pace.goneAtStart = erasers.gone;
+    unsigned int count = erasers.working;
+    pace.drops = rate < pace.best * 0.8 ? pace.drops + 1 : 0;
+    if (pace.probing) {
+        pace.probing = false;
+        bool grew = count > pace.before;
+        if (grew ? rate > pace.best * 1.05 : rate >= pace.best * 0.97) {
+            pace.calmFor = kCalmAtFirst;
+            // Growth that paid tries more at once.
+            if (grew && count < MostWorkers())
+                Probe(count, true, rate);
+            else
+                pace.best = rate;
+        } else {
+            pace.calmFor = std::min(2 * pace.calmFor, kCalmAtMost);
+            SetWorking(pace.before);
+        }
+    } else if (pace.drops == 2 && count > 1) {
+        Probe(count, false, rate);
+    } else if (++pace.calm >= pace.calmFor && count < MostWorkers()) {
+        Probe(count, true, rate);
+    } else if (pace.drops == 0) {
+        pace.best = (pace.best + rate) / 2;
     }
 }
 
-// Looks each name up before any is disposed of, in a turn of every worker's look-ups: an unlink
-// holds its directory's lock for a whole round trip to the server, and a look-up there waits for
-// that lock, so look-ups go to the server side by side only while no unlink runs. The disposals
-// that follow find each name known. Called and returns with the lock held.
-void LookUpInTurn(const char (*names)[256], unsigned int n)
+// Disposes of the names taken, one after the other, until a signal ending the run stops it; how
+// many were done. A name is in hand from its start to its end: the signal's handler waits for it.
+unsigned int DisposeTaken(const char (*names)[256], const DisposalWay* ways, unsigned int n, unsigned int* stayed)
 {
-    while (erasers.disposalTurn)
-        pthread_cond_wait(&erasers.turn, &erasers.lock);
-    ++erasers.lookingUp;
-    pthread_mutex_unlock(&erasers.lock);
+    unsigned int done = 0;
+    for (; done < n; ++done) {
+        inHand.fetch_add(1);
+        if (stopping.load()) {
+            inHand.fetch_sub(1);
+            break;
+        }
+        Outcome outcome = DisposeInRunDir(names[done], ways[done]);
+        inHand.fetch_sub(1);
+        *stayed += outcome != kDisposed && outcome != kAlreadyGone;
+    }
+    return done;
+}
+
+void LookUp(const char (*names)[256], unsigned int n)
+{
     for (unsigned int i = 0; i < n; ++i) {
         struct stat st;
         fstatat(RunDir, names[i], &st, AT_SYMLINK_NOFOLLOW);
     }
-    pthread_mutex_lock(&erasers.lock);
-    --erasers.lookingUp;
-    ++erasers.disposing;
-    if (erasers.lookingUp == 0) {
-        erasers.disposalTurn = true;
-        pthread_cond_broadcast(&erasers.turn);
-    }
-    while (!erasers.disposalTurn)
-        pthread_cond_wait(&erasers.turn, &erasers.lock);
 }
 
-// Ends a worker's part in the disposal turn; the last one gives the turn to the look-ups.
-void EndDisposalTurn()
+void* EraseWhatComes(void* indexArgument)
 {
-    if (--erasers.disposing == 0) {
-        erasers.disposalTurn = false;
-        pthread_cond_broadcast(&erasers.turn);
-    }
-}
-
-void* EraseWhatComes(void*)
-{
+    unsigned int index = static_cast<unsigned int>(reinterpret_cast<unsigned long>(indexArgument));
+    int schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     char names[kTakenAtOnce][256];
     DisposalWay ways[kTakenAtOnce];
     pthread_mutex_lock(&erasers.lock);
     for (;;) {
-        while (erasers.queued == erasers.taken && !erasers.closing) {
-            ++erasers.idle;
-            pthread_cond_wait(&erasers.work, &erasers.lock);
-            --erasers.idle;
-        }
-        if (erasers.queued == erasers.taken)
+        // A worker past the count that pays waits, unless the last names are gone.
+        bool left = erasers.taken != erasers.handed;
+        if (stopping.load() || (!left && erasers.closing))
             break;
+        if (!left || index >= erasers.working) {
+            pthread_cond_wait(&erasers.work, &erasers.lock);
+            continue;
+        }
+        const Store& store = erasers.stores[1 - erasers.filling];
         unsigned int n = 0;
-        for (; n < kTakenAtOnce && erasers.queued != erasers.taken; ++n, ++erasers.taken) {
-            unsigned int slot = erasers.order[erasers.taken % kSlots];
-            strcpy(names[n], erasers.slots[slot]);
-            ways[n] = erasers.ways[slot];
+        for (; n < kTakenAtOnce && erasers.taken != erasers.handed; ++n, ++erasers.taken) {
+            const Entry& entry = store.entries[erasers.taken];
+            strcpy(names[n], &store.names[entry.name]);
+            ways[n] = entry.way;
         }
-        if (erasers.producerWaits && erasers.queued - erasers.taken <= kSlots - kBatch) {
-            erasers.producerWaits = false;
-            pthread_cond_signal(&erasers.room);
+        if (erasers.taken == erasers.handed) {
+            if (erasers.producerWaits) {
+                erasers.producerWaits = false;
+                pthread_cond_signal(&erasers.room);
+            }
+            if (erasers.closing)
+                pthread_cond_broadcast(&erasers.work);
         }
+        if (erasers.pace.start == 0)
+            erasers.pace.start = Now();
+        // Calls are timed until they are seen to wait; in turns, the turns' own waits would count.
         bool inTurn = erasers.waiting;
-        if (inTurn)
-            LookUpInTurn(names, n);
-        pthread_mutex_unlock(&erasers.lock);
-        unsigned long long wall = Nanoseconds(CLOCK_MONOTONIC), cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        unsigned int stayed = 0;
-        for (unsigned int i = 0; i < n; ++i) {
-            Outcome outcome = DisposeInRunDir(names[i], ways[i]);
-            stayed += outcome != kDisposed && outcome != kAlreadyGone;
+        ThreadTimes from;
+        if (inTurn) {
+            JoinLookUpTurn(erasers.turns, erasers.lock);
+            pthread_mutex_unlock(&erasers.lock);
+            LookUp(names, n);
+            pthread_mutex_lock(&erasers.lock);
+            AwaitDisposalTurn(erasers.turns, erasers.lock);
+        } else {
+            from = TimesOf(schedstat);
         }
-        wall = Nanoseconds(CLOCK_MONOTONIC) - wall;
-        cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+        pthread_mutex_unlock(&erasers.lock);
+        unsigned long long start = Now();
+        unsigned int stayed = 0;
+        unsigned int done = DisposeTaken(names, ways, n, &stayed);
+        unsigned long long now = Now();
+        ThreadTimes to = inTurn ? from : TimesOf(schedstat);
         pthread_mutex_lock(&erasers.lock);
         if (inTurn)
-            EndDisposalTurn();
-        erasers.stayed += stayed;
-        GrowWhenWaiting(n, wall, cpu);
+            EndDisposalTurn(erasers.turns);
+        erasers.stayed += stayed + (n - done);
+        erasers.gone += done;
+        if (done < n)
+            break;
+        // Calls that wait start the turns, and a probe of more workers. Judged while one works:
+        // workers side by side wait for each other too.
+        if (!inTurn && !erasers.waiting && erasers.working == 1 && Waited(n, now - start, from, to)) {
+            erasers.waiting = true;
+            if (!erasers.pace.probing)
+                Probe(1, true, erasers.pace.best);
+        }
+        if (now - erasers.pace.start >= kPeriodNs && erasers.gone - erasers.pace.goneAtStart >= kTakenAtOnce * erasers.working)
+            JudgePeriod(now);
     }
     pthread_mutex_unlock(&erasers.lock);
+    if (schedstat >= 0)
+        close(schedstat);
     return nullptr;
 }
 
-// One worker per processor the process may run on, up to four; none with one processor, where
-// the caller disposes at once. Workers block every signal, so that handlers run on the main thread,
-// and the workers they start inherit the mask.
+// Called from the handler of a signal that ends the run: no worker takes another name, and each
+// finishes the one in hand. Only what a handler may do.
+void StopErasers()
+{
+    stopping.store(true);
+    while (inHand.load() != 0) {
+        timespec pause = {0, 100000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// Whether the run's directory is on a file system that keeps its inodes on a disk, in tables that
+// a walk in inode order reads and writes in order.
+bool OnDisk()
+{
+    struct statfs fs;
+    if (fstatfs(RunDir, &fs) < 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:   // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One worker at first; none with one processor, where the caller disposes at once.
 void StartErasers()
 {
-    erasers.decided = true;
+    decided = true;
     cpu_set_t cpus;
-    unsigned int wanted = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<unsigned int>(CPU_COUNT(&cpus)) : 1;
-    if (wanted > kWorkersAtFirst)
-        wanted = kWorkersAtFirst;
-    if (wanted < 2)
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
         return;
+    TerminalFinishFirst(StopErasers);
+    erasers.batchEntries = OnDisk() ? kSortedBatchEntries : kPlainBatchEntries;
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    while (erasers.count < wanted && pthread_create(&erasers.threads[erasers.count], nullptr, EraseWhatComes, nullptr) == 0)
-        ++erasers.count;
+    pthread_mutex_lock(&erasers.lock);
+    SetWorking(1);
+    started = erasers.count > 0;
+    pthread_mutex_unlock(&erasers.lock);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-// Hands the filled places on to the workers, in the order of their inode numbers.
+// Hands the filled store on, its names in the order of their inode numbers, once the workers have
+// taken every name of the one handed on before.
 void HandOnBatch()
 {
-    unsigned short* first = &erasers.order[erasers.queued % kSlots];
-    std::sort(first, first + (erasers.filled - erasers.queued),
-              [](unsigned short a, unsigned short b) { return erasers.inodes[a] < erasers.inodes[b]; });
+    Store& store = erasers.stores[erasers.filling];
+    std::sort(store.entries, store.entries + store.count,
+              [](const Entry& a, const Entry& b) { return a.inode < b.inode; });
     pthread_mutex_lock(&erasers.lock);
-    erasers.queued = erasers.filled;
-    if (erasers.idle > 0)
-        pthread_cond_broadcast(&erasers.work);
+    while (erasers.taken != erasers.handed) {
+        erasers.producerWaits = true;
+        pthread_cond_wait(&erasers.room, &erasers.lock);
+    }
+    erasers.handed = store.count;
+    erasers.taken = 0;
+    erasers.filling = 1 - erasers.filling;
+    pthread_cond_broadcast(&erasers.work);
     pthread_mutex_unlock(&erasers.lock);
+    Store& next = erasers.stores[erasers.filling];
+    next.count = next.used = 0;
 }
 
 }  // namespace
 
 bool HandToErasers(const char* name, DisposalWay way, unsigned long long inode)
 {
-    if (!erasers.decided)
+    if (!decided)
         StartErasers();
-    if (erasers.count == 0)
+    if (!started)
         return false;
-    // A batch begins where the one before the last has been taken whole: no worker reads its slots.
-    if (erasers.filled == erasers.queued) {
-        pthread_mutex_lock(&erasers.lock);
-        while (erasers.queued - erasers.taken > kSlots - kBatch) {
-            erasers.producerWaits = true;
-            pthread_cond_wait(&erasers.room, &erasers.lock);
-        }
-        pthread_mutex_unlock(&erasers.lock);
-    }
-    unsigned int slot = erasers.filled++ % kSlots;
-    erasers.order[slot] = static_cast<unsigned short>(slot);
-    erasers.inodes[slot] = inode;
-    erasers.ways[slot] = way;
-    strcpy(erasers.slots[slot], name);
-    if (erasers.filled - erasers.queued == kBatch)
+    Store& store = erasers.stores[erasers.filling];
+    unsigned int size = static_cast<unsigned int>(strlen(name)) + 1;
+    if (store.count == erasers.batchEntries || size > kBatchNameBytes - store.used)
         HandOnBatch();
+    Store& filled = erasers.stores[erasers.filling];
+    filled.entries[filled.count++] = {inode, filled.used, way};
+    memcpy(&filled.names[filled.used], name, size);
+    filled.used += size;
     return true;
 }
 
 unsigned int FinishErasers()
 {
-    if (erasers.filled != erasers.queued)
+    if (!started) {
+        decided = false;
+        return 0;
+    }
+    if (erasers.stores[erasers.filling].count > 0)
         HandOnBatch();
     pthread_mutex_lock(&erasers.lock);
     erasers.closing = true;
     pthread_cond_broadcast(&erasers.work);
     pthread_mutex_unlock(&erasers.lock);
-    for (unsigned int i = 0; i < erasers.count; ++i)
+    // Workers may start others until the last has ended.
+    for (unsigned int i = 0;; ++i) {
+        pthread_mutex_lock(&erasers.lock);
+        bool more = i < erasers.count;
+        pthread_mutex_unlock(&erasers.lock);
+        if (!more)
+            break;
         pthread_join(erasers.threads[i], nullptr);
+    }
     unsigned int stayed = erasers.stayed;
-    erasers.count = 0;
-    erasers.stayed = 0;
-    erasers.queued = erasers.taken = erasers.filled = 0;
-    erasers.closing = false;
-    erasers.decided = false;
-    erasers.waiting = false;
+    Erasers& e = erasers;
+    e.stores[0].count = e.stores[0].used = e.stores[1].count = e.stores[1].used = 0;
+    e.filling = e.handed = e.taken = e.gone = e.stayed = e.count = e.working = 0;
+    e.closing = e.waiting = e.producerWaits = false;
+    e.pace = Pace();
+    decided = started = false;
     return stayed;
 }

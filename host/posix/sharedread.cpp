@@ -5,13 +5,12 @@
 #include <dirent.h>
 #include <string.h>
 
+#include "host/limits.h"
+
 namespace {
 
-// Room for 100,000 entries of names of 13 bytes; pages are touched only as far as they are used.
-constexpr unsigned int kSharedBytes = 3u << 19;
-
 struct SharedRead {
-    char bytes[kSharedBytes];
+    char bytes[kSharedReadBytes];
     unsigned int used;
     unsigned int next;   // where giving back goes on
     unsigned char mask;
@@ -40,7 +39,7 @@ void StartSharing(unsigned char mask)
 void ShareEntry(const char* name, unsigned char type)
 {
     unsigned int size = static_cast<unsigned int>(strlen(name)) + 2;
-    if (!shared.fits || size > kSharedBytes - shared.used) {
+    if (!shared.fits || size > kSharedReadBytes - shared.used) {
         shared.fits = false;
         return;
     }

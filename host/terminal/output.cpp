@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "host/limits.h"
 #include "host/terminal/layer.h"
 #include "host/terminal/signals.h"
 
@@ -19,7 +20,7 @@ namespace {
 volatile sig_atomic_t shownAttribute = -1;
 int wantedAttribute = 0x07;
 
-char outBuffer[32768];
+char outBuffer[kOutputBytes];
 size_t outUsed = 0;
 timespec lastSend;
 
@@ -128,6 +129,11 @@ void TerminalPut(const char* bytes, size_t size)
 {
     if (outUsed + size > sizeof outBuffer)
         TerminalFlush();
+    // What the buffer cannot hold goes out at once, after what it held.
+    if (size > sizeof outBuffer) {
+        WriteAll(Streams.out.fd, bytes, size);
+        return;
+    }
     memcpy(outBuffer + outUsed, bytes, size);
     outUsed += size;
 }

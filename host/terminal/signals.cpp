@@ -1,6 +1,7 @@
 // The signals of a run: each that ends or stops the program sends what is buffered and puts the
-// terminal back first, those that ask it to end wait while an entry is acted on, and output that
-// nobody reads or that a file cannot take ends nothing.
+// terminal back first, those that ask it to end wait while an entry is acted on and let other
+// threads finish the entries they hold, and output that nobody reads or that a file cannot take
+// ends nothing.
 #include "host/terminal/signals.h"
 
 #include <signal.h>
@@ -14,6 +15,9 @@ namespace {
 volatile sig_atomic_t holding = 0;
 volatile sig_atomic_t heldSignal = 0;
 volatile sig_atomic_t ending = 0;
+
+// What other threads hold that a request to end lets them finish first.
+void (*volatile finishFirst)() = nullptr;
 
 // The signal's own default action, taken from inside its handler.
 void TakeDefaultAction(int sig)
@@ -36,6 +40,14 @@ void OnFatalSignal(int sig)
     TakeDefaultAction(sig);
 }
 
+// Ends on a request, once the other threads are done with what they hold.
+void EndOnRequest(int sig)
+{
+    if (void (*finish)() = finishFirst)
+        finish();
+    OnFatalSignal(sig);
+}
+
 // A request to end, which may come between a deletion and its report: then it waits for the
 // report's line end (TerminalLineDone).
 void OnEndRequest(int sig)
@@ -44,7 +56,7 @@ void OnEndRequest(int sig)
         heldSignal = sig;
         return;
     }
-    OnFatalSignal(sig);
+    EndOnRequest(sig);
 }
 
 // Stops with the terminal as it was. The stop is taken inside raise(), or refused at once where
@@ -99,7 +111,7 @@ void TerminalHoldSignals()
 void TerminalLineDone()
 {
     if (heldSignal != 0)
-        OnFatalSignal(heldSignal);
+        EndOnRequest(heldSignal);
 }
 
 bool TerminalLetSignals()
@@ -108,6 +120,11 @@ bool TerminalLetSignals()
     holding = 0;
     TerminalLineDone();
     return held;
+}
+
+void TerminalFinishFirst(void (*finish)())
+{
+    finishFirst = finish;
 }
 
 bool TerminalEnding()

@@ -14,5 +14,10 @@ void TerminalLineDone();
 // wait can hold them again after it.
 bool TerminalLetSignals();
 
+// A signal that asks the program to end first calls finish, from its handler, on the main thread:
+// it stops other threads from taking more work and returns when what they hold is done. Only
+// what a handler may do.
+void TerminalFinishFirst(void (*finish)());
+
 // Whether a signal is ending the program or waits to: output then waits only briefly for a stream.
 bool TerminalEnding();

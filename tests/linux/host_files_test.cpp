@@ -468,8 +468,8 @@ std::vector<std::string> OtherThreads()
     return tasks;
 }
 
-// Queued deletions run on min(4, processors) workers, none with one processor, where each is done
-// at once; calls that do not wait for a server start no more; after FinishDisposing every file
+// Queued deletions run on workers, at most 16 (how many pays depends on the machine's load), none
+// with one processor, where each is done at once; after FinishDisposing every file
 // is gone, what the deletion refuses is still there, and each refusal is told once, by the call or
 // by FinishDisposing; a name already gone is no refusal. More names than the queue holds make the
 // producer wait for room, and the last batch, not full, goes at FinishDisposing. Names come as a
@@ -522,7 +522,10 @@ TEST_F(HostFiles, QueuedDeletions)
         EXPECT_NE(DisposeFile(Txt("missing"), kDelete, kMayQueue), kDisposed);
 
         const std::vector<std::string> workers = OtherThreads();
-        EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";
+        if (count == 1)
+            EXPECT_TRUE(workers.empty());
+        else
+            EXPECT_TRUE(!workers.empty() && workers.size() <= 16) << workers.size() << " workers";
         const unsigned long long kHandled = 1ull << (SIGHUP - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGQUIT - 1) |
                                             1ull << (SIGTERM - 1) | 1ull << (SIGTSTP - 1) | 1ull << (SIGCONT - 1) |
                                             1ull << (SIGWINCH - 1);
