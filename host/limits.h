@@ -6,7 +6,7 @@
 #ifdef VORN_SMALL_LIMITS
 constexpr unsigned int kSortedBatchEntries = 5;   // the erasers' batches, where sorting pays
 constexpr unsigned int kPlainBatchEntries = 3;    // and elsewhere
-constexpr unsigned int kBatchNameBytes = 64;      // the names of one batch, each with its NUL
+constexpr unsigned int kBatchNameBytes = 300;     // the names of one batch, each with its NUL
 constexpr unsigned int kSharedReadBytes = 4096;   // the entries a shared read keeps
 constexpr unsigned int kOutputBytes = 64;         // the terminal's output buffer
 #else
@@ -16,3 +16,5 @@ constexpr unsigned int kBatchNameBytes = 1u << 20;
 constexpr unsigned int kSharedReadBytes = 3u << 19;   // 100,000 names of 13 bytes; pages touched as used
 constexpr unsigned int kOutputBytes = 32768;
 #endif
+
+static_assert(kBatchNameBytes >= 256, "a batch holds the longest name");

@@ -16,13 +16,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
 #include "host/posix/files.h"
+#include "host/posix/turns.h"
 
 namespace {
 
@@ -728,3 +731,45 @@ TEST_F(HostFiles, SearchStatus)
 }
 
 }  // namespace
+
+// Workers that join the turns at different times, and leave them after different numbers of
+// rounds: no look-up runs while a disposal does, and every worker gets through every round.
+TEST(Turns, LookUpsAndDisposalsNeverOverlap)
+{
+    Turns turns;
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    std::atomic<int> lookingUp{0}, disposing{0}, overlaps{0}, rounds{0};
+    auto phase = [&](std::atomic<int>& mine, std::atomic<int>& other) {
+        ++mine;
+        for (int i = 0; i < 3; ++i) {
+            overlaps += other.load() != 0;
+            usleep(50);
+        }
+        --mine;
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w)
+        workers.emplace_back([&, w] {
+            usleep(200 * w);
+            for (int round = 0; round < 20 + 10 * w; ++round) {
+                pthread_mutex_lock(&lock);
+                JoinLookUpTurn(turns, lock);
+                pthread_mutex_unlock(&lock);
+                phase(lookingUp, disposing);
+                pthread_mutex_lock(&lock);
+                AwaitDisposalTurn(turns, lock);
+                pthread_mutex_unlock(&lock);
+                phase(disposing, lookingUp);
+                pthread_mutex_lock(&lock);
+                EndDisposalTurn(turns);
+                pthread_mutex_unlock(&lock);
+                ++rounds;
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(rounds.load(), 8 * 20 + 10 * 28);
+    EXPECT_EQ(turns.lookingUp + turns.disposing, 0u);
+    EXPECT_FALSE(turns.disposalTurn);
+}

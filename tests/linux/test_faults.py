@@ -364,7 +364,8 @@ class OneReading(unittest.TestCase):
 
     def test_the_folder_is_read_once(self):
         _, work = folder(self)
-        others = ["o%04d" % i for i in range(3000)]
+        # More than one read of the folder takes, unless the store holds 4 KB.
+        others = ["o%04d" % i for i in range(100 if vornpty.SMALL_LIMITS else 3000)]
         self.assertEqual(self.bytes_read(work, others), dirent_bytes(others + self.NAMED))
 
     def test_a_folder_past_the_store_is_read_again(self):

@@ -16,6 +16,7 @@ import unicodedata
 import unittest
 
 VORN = None  # the program under test: the first argument of the test script
+SMALL_LIMITS = os.environ.get("VORN_SMALL_LIMITS") == "1"  # whether it is the build with small stores
 
 
 def sanitized():
