@@ -55,11 +55,6 @@ DosName ToDos(const Text& name)
     return dos;
 }
 
-// The entry the last search step found, while its search is open. A disposal nobody waits for
-// comes right after it, on a DOS that runs nothing else meanwhile, so the attributes the search
-// read are still the file's.
-const DirEntry* lastFound;
-
 // DOS writes each found entry into the search record that INT 21h 1Ah named last, so a search
 // names its own record before each step: another search may have run in between.
 unsigned int SearchStep(Registers& r, DirEntry* entry)
@@ -79,7 +74,6 @@ unsigned int SearchStep(Registers& r, DirEntry* entry)
     if (name.len > 1 && name.ch[0] != '.' && name.ch[name.len - 1] == '.')
         --name.len;
     entry->attr = entry->search.attr;
-    lastFound = entry;
     return 0;
 }
 }  // namespace
@@ -125,21 +119,19 @@ unsigned int FindNext(DirEntry* entry)
 }
 
 // DOS holds nothing open for a search.
-void FindClose(DirEntry* entry)
-{
-    if (entry == lastFound)
-        lastFound = nullptr;
-}
+void FindClose(DirEntry*) {}
 
 // Deletion on the one thread DOS runs: a disposal nobody waits for is done at once too. The
 // attributes are judged first: DOSBox, for one, deletes a read-only file that DOS refuses. They
-// are all a judgement reads; a deletion says no more than whether the file stayed.
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
+// are all a judgement reads; a deletion says no more than whether the file stayed. A disposal
+// nobody waits for comes right after the search step, on a DOS that runs nothing else meanwhile,
+// so the attributes the search read are still the file's.
+Outcome DisposeFile(const DirEntry& entry, DisposalWay, DisposalWait wait)
 {
-    DosName dos = ToDos(name);
+    DosName dos = ToDos(entry.name);
     Registers r{};
-    if (wait == kMayQueue && lastFound != nullptr && SameText(lastFound->name, name)) {
-        r.cx = lastFound->attr;
+    if (wait == kMayQueue) {
+        r.cx = entry.attr;
     } else {
         r.ax = 0x4300;
         r.dx = Offset(dos.text);

@@ -74,12 +74,12 @@ static Outcome Judge(const Text& name)
 // The system refuses read-only files and directories itself, and a deletion says no more than
 // whether the file stayed. The host runs on one thread, so a disposal nobody waits for is done at
 // once too.
-Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
+Outcome DisposeFile(const DirEntry& entry, DisposalWay, DisposalWait wait)
 {
     if (wait == kJudge)
-        return Judge(name);
+        return Judge(entry.name);
     char file[256];
-    SystemName(name, file);
+    SystemName(entry.name, file);
     return DosDelete(file) == NO_ERROR ? kDisposed : kStayed;
 }
 

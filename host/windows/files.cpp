@@ -288,10 +288,10 @@ Outcome Recycle(const wchar_t* path)
 // name itself. A link to a file is opened, and deleted, as the link.
 // The file is opened for deletion whatever the wait, so that a listing meets the same checks as
 // the act; only the act marks it for deletion, or hands it to the Recycle Bin once it is closed.
-Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait)
+Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
 {
     static wchar_t path[kPathRoom];
-    if (!RunPath(name, path))
+    if (!RunPath(entry.name, path))
         return kStayed;
     HANDLE h = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
