@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/posix/files.h"
+#include "host/linux/files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "host/host.h"
 #include "host/os2/cmdline.h"
 #include "host/os2/os2calls.h"
-#include "host/os2/screen.h"
+#include "host/os2/console.h"
 #include "sweep/driver.h"
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
-#include "host/posix/screen.h"
+#include "host/linux/files.h"
+#include "host/linux/console.h"
 #include "host/terminal/modes.h"
 #include "host/terminal/output.h"
 #include "sweep/driver.h"

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
-#include "host/posix/sharedread.h"
+#include "host/linux/files.h"
+#include "host/linux/sharedread.h"
 #include "host/terminal/signals.h"
 #include "sweep/keep.h"
 #include "util/files.h"

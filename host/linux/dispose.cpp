@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/posix/erasers.h"
-#include "host/posix/files.h"
-#include "host/posix/trash.h"
+#include "host/linux/erasers.h"
+#include "host/linux/files.h"
+#include "host/linux/trash.h"
 
 namespace {
 
