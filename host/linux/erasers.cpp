@@ -23,9 +23,9 @@
 #include <atomic>
 
 #include "host/limits.h"
-#include "host/posix/erasers.h"
-#include "host/posix/files.h"
-#include "host/posix/turns.h"
+#include "host/linux/erasers.h"
+#include "host/linux/files.h"
+#include "host/linux/turns.h"
 #include "host/terminal/signals.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The erasers' turns: counts of the workers in each and whose turn it is, under the erasers' lock.
-#include "host/posix/turns.h"
+#include "host/linux/turns.h"
 
 void JoinLookUpTurn(Turns& turns, pthread_mutex_t& lock)
 {
