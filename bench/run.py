@@ -25,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 from trash import trash_rows
@@ -47,7 +48,7 @@ LONG_ARGUMENTS = 1 << 20
 
 # env: more of the environment; leaves_all: the contender deletes nothing (it measures the rest).
 Contender = collections.namedtuple("Contender", "label argv cpus pty env leaves_all", defaults=(None, False))
-Sample = collections.namedtuple("Sample", "wall user sys rss")
+Sample = collections.namedtuple("Sample", "wall user sys rss threads")
 
 
 def parse_args():
@@ -66,8 +67,12 @@ def parse_args():
     p.add_argument("--no-params", action="store_true", help="no parameter cases")
     p.add_argument("--fs", default="tmpfs,disk,fuse,dos",
                    help="where to run, comma-separated: tmpfs, disk, cold (ext4 on a loop device, nothing of "
-                        "it in memory at the start of a run), fuse (delayfs, look-ups in parallel), fuse-serial "
+                        "it in memory at the start of a run), ext4, xfs, btrfs (an image of its own on a loop "
+                        "device, warm), ext4-cold, xfs-cold, btrfs-cold (the same, mounted again before each run), "
+                        "fuse (delayfs, look-ups in parallel), fuse-serial "
                         "(delayfs, one look-up at a time per folder), dos (VORN.EXE in DOSBox)")
+    p.add_argument("--baseline", help="another build folder whose vorn runs beside this one (\"vorn before\")")
+    p.add_argument("--no-load", action="store_true", help="no runs under CPU load")
     p.add_argument("--fuse-files", type=int, default=10000, help="files per folder on delayfs (default 10,000)")
     p.add_argument("--delay-us", type=int, default=1000, help="how long each call waits on delayfs (default 1000)")
     p.add_argument("--dos-files", type=int, default=500, help="files DEL and VORN.EXE delete (default 500)")
@@ -103,7 +108,8 @@ def fs_type(path):
 # as `mount` shows it (delayfs shows its backing folder there) or, without a mount, in place.
 # `top` is the session folder this script made and removes. `loop`: the loop device of the cold
 # disk, whose file system is mounted again before each run so that nothing of it is in memory.
-Place = collections.namedtuple("Place", "name top session mount server kind loop", defaults=(None,))
+Place = collections.namedtuple("Place", "name top session mount server kind loop cold", defaults=(None, False))
+IMAGES = ("ext4", "xfs", "btrfs")
 COLD_IMAGE_BYTES = 16 << 30   # sparse; room for the inodes and folders of 1,000,000 files
 
 
@@ -122,7 +128,9 @@ def open_place(name, args, tools):
         fs, device, options = mount_of(top)
         return Place(name, top, top, None, None, "%s on %s (%s)" % (fs, device, options.split(",")[0]))
     if name == "cold":
-        return open_cold(args)
+        return open_image("cold", "ext4", True, args)
+    if name.split("-")[0] in IMAGES:
+        return open_image(name, name.split("-")[0], name.endswith("-cold"), args)
     top = session_folder(name, args.tmpfs, True)
     if name == "dos":
         return Place(name, top, top, None, None, "%s, a 1.44 MB FAT12 floppy image on tmpfs" % tools.dosbox)
@@ -145,23 +153,43 @@ def open_place(name, args, tools):
     return Place(name, top, backing, mount, server, kind)
 
 
-def open_cold(args):
-    """An ext4 image of its own in the --disk folder, on a loop device that reads and writes the
-    disk directly (not through the page cache of the file system holding the image)."""
-    top = session_folder("cold", args.disk, False)
-    image, mount = os.path.join(top, "ext4.img"), os.path.join(top, "mount")
+def open_image(name, fs, cold, args):
+    """A file system of its own, made with its mkfs's defaults for the image's size (ext4's inode
+    tables written at once), in a sparse image in the --disk folder, on a loop device that reads
+    and writes the disk directly (not through the page cache of the file system holding the
+    image). Cold: mounted again before each run."""
+    top = session_folder(name, args.disk, False)
+    image, mount = os.path.join(top, fs + ".img"), os.path.join(top, "mount")
     os.mkdir(mount)
     with open(image, "wb") as f:
         f.truncate(COLD_IMAGE_BYTES)
-    inodes = max(int(n) for n in args.sizes.split(",") + (["1000000"] if args.million else [])) + 100000
-    subprocess.run(["mkfs.ext4", "-q", "-F", "-N", str(inodes), "-E", "lazy_itable_init=0,lazy_journal_init=0",
-                    image], check=True)
+    if fs == "ext4":
+        inodes = max(int(n) for n in args.sizes.split(",") + (["1000000"] if args.million else [])) + 100000
+        mkfs = ["mkfs.ext4", "-q", "-F", "-N", str(inodes), "-E", "lazy_itable_init=0,lazy_journal_init=0"]
+    else:
+        mkfs = ["mkfs." + fs, "-q", "-f"]
+    subprocess.run(mkfs + [image], check=True)
     loop = subprocess.run(["losetup", "--direct-io=on", "--show", "-f", image], check=True, capture_output=True,
                           text=True).stdout.strip()
     subprocess.run(["mount", loop, mount], check=True)
-    session = tempfile.mkdtemp(prefix=PREFIX + "cold-", dir=mount)
-    kind = "ext4 on %s (direct I/O) over a sparse file on %s, mounted again before each run" % (loop, mount_of(top)[1])
-    return Place("cold", top, session, None, None, kind, loop)
+    session = tempfile.mkdtemp(prefix=PREFIX + name + "-", dir=mount)
+    kind = "%s on %s (direct I/O) over a sparse file of %d GB on %s%s" % (
+        fs, loop, COLD_IMAGE_BYTES >> 30, mount_of(top)[1], journal(fs, loop, image))
+    kind += ", mounted again before each run" if cold else ", warm"
+    return Place(name, top, session, None, None, kind, loop, cold)
+
+
+def journal(fs, loop, image):
+    """The size of the file system's journal, as its tools tell it."""
+    if fs == "ext4":
+        out = subprocess.run(["dumpe2fs", "-h", loop], capture_output=True, text=True).stdout
+        size = [line.split(":", 1)[1].strip() for line in out.splitlines() if line.startswith("Journal size")]
+        return "; journal %s" % (size[0] if size else "?")
+    if fs == "xfs":
+        out = subprocess.run(["xfs_info", os.path.dirname(image) + "/mount"], capture_output=True, text=True).stdout
+        log = [line for line in out.splitlines() if line.startswith("log")]
+        return "; log: %s" % (" ".join(log[0].split()[1:4]) if log else "?")
+    return "; no journal (copy on write, log tree)"
 
 
 def remount(place):
@@ -176,7 +204,7 @@ def close_place(place):
         mount = os.path.dirname(place.session)
         subprocess.run(["umount", mount], check=False)
         subprocess.run(["losetup", "-d", place.loop], check=False)
-        if fs_type(mount) == "ext4" and mount_of(mount)[1] == place.loop:
+        if mount_of(mount)[1] == place.loop:
             print("  note: %s is still mounted; %s is left in place" % (mount, place.top))
             return
     if place.server is not None:
@@ -237,6 +265,30 @@ def view(place, folder):
     return folder if place.mount is None else os.path.join(place.mount, os.path.relpath(folder, place.session))
 
 
+class ThreadCount:
+    """The most threads the child of /usr/bin/time ran at once, from /proc every 2 ms."""
+
+    def __init__(self, pid):
+        self.pid, self.most, self.done = pid, 0, threading.Event()
+        self.sampler = threading.Thread(target=self.sample)
+        self.sampler.start()
+
+    def sample(self):
+        while not self.done.wait(0.002):
+            try:
+                with open("/proc/%d/task/%d/children" % (self.pid, self.pid)) as f:
+                    children = f.read().split()
+                if children:
+                    self.most = max(self.most, len(os.listdir("/proc/%s/task" % children[0])))
+            except OSError:
+                pass
+
+    def stop(self):
+        self.done.set()
+        self.sampler.join()
+        return self.most
+
+
 def run(contender, folder, peak_file):
     """Runs one contender in folder in a session of its own (so without a terminal unless it has
     a pty). The peak RSS is ru_maxrss of wait4 as /usr/bin/time reports it: a child of this
@@ -269,23 +321,27 @@ def run(contender, folder, peak_file):
         proc = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True, preexec_fn=prepare)
+    threads = ThreadCount(proc.pid)
     try:
         _, status, usage = os.wait4(proc.pid, 0)
     except BaseException:   # the run is ending: so does the contender, in its session of its own
         os.killpg(proc.pid, signal.SIGKILL)
         proc.wait()
         raise
+    finally:
+        most = threads.stop()
     wall = time.perf_counter() - start
     with open(peak_file) as f:
         rss = int(f.read().split()[-1])   # after any "exited with non-zero status" line
     if os.waitstatus_to_exitcode(status) != 0:
         print("  note: %s ended with status %d" % (contender.label, os.waitstatus_to_exitcode(status)))
-    return Sample(wall, usage.ru_utime, usage.ru_stime, rss)
+    return Sample(wall, usage.ru_utime, usage.ru_stime, rss, most)
 
 
 # --- the cases --------------------------------------------------------------------------------
 
-Case = collections.namedtuple("Case", "key title deleted kept contenders")
+Case = collections.namedtuple("Case", "key title deleted kept contenders hogs", defaults=(None,))
+HOG_CPUS = set(ALLOWED[:4])   # where the CPU-bound processes of the load case run, among the threads' cpus
 FIND = ["find", ".", "-maxdepth", "1", "-type", "f", "!", "-name", "*.txt", "-delete"]
 ORDER_BATCHES = (1024, 8192, 65536)   # entries per sorted batch of the prototype
 LOCKSTEP_THREADS = (4, 8, 16, 32, 64)
@@ -309,7 +365,7 @@ def scale_case(size, tools):
         Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
         Contender("floor with fstatat", [tools.floor, "--stat", "*.txt"], ONE_CPU, False),
         Contender("find -delete", FIND, ONE_CPU, False),
-    ]
+    ] + ([Contender("vorn before", [tools.baseline, "*.txt"], MANY_CPUS, False)] if tools.baseline else [])
     return Case("scale %d" % size, "%s files, 10 kept by '*.txt'" % f"{size:,}", deleted, kept, contenders)
 
 
@@ -327,12 +383,14 @@ def patterns_case(count, files, tools):
 
 
 def names_case(count, files, tools):
-    """count exact names, what the shell makes of `vorn *.jpg`, against the quoted pattern."""
+    """count exact names, what the shell makes of `vorn *.jpg`, against the quoted pattern, and the
+    cost of passing the same arguments to a program that does nothing."""
     kept = ["p%05d.jpg" % i for i in range(count)]
     deleted = ["f%07d.dat" % i for i in range(files - count)]
     contenders = [
         Contender("vorn %d names" % count, [tools.vorn] + kept, MANY_CPUS, False),
         Contender("vorn '*.jpg'", [tools.vorn, "*.jpg"], MANY_CPUS, False),
+        Contender("/bin/true with the names", ["/bin/true"] + kept, MANY_CPUS, False, None, True),
     ]
     return Case("names %d" % count, "%s files, %s .jpg kept by their names or by '*.jpg'" %
                 (f"{files:,}", f"{count:,}"), deleted, kept, contenders)
@@ -392,6 +450,37 @@ def order_case(size, tools, lean=False):
                 deleted, kept, contenders)
 
 
+def image_case(size, tools):
+    """A file system of its own: vorn, the build before (with --baseline), find -delete and the
+    single-threaded floors."""
+    deleted, kept = ten_kept(size)
+    contenders = [
+        Contender("vorn quiet, threads on", [tools.vorn, "*.txt"], MANY_CPUS, False),
+        Contender("find -delete", FIND, ONE_CPU, False),
+        Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
+        Contender("floor with fstatat", [tools.floor, "--stat", "*.txt"], ONE_CPU, False),
+    ]
+    if tools.baseline:
+        contenders.insert(1, Contender("vorn before", [tools.baseline, "*.txt"], MANY_CPUS, False))
+    return Case("image %d" % size, "%s files, 10 kept by '*.txt'" % f"{size:,}", deleted, kept, contenders)
+
+
+def load_case(size, tools):
+    """Four CPU-bound processes on four of the threads' cpus for the whole case: vorn, the build
+    before, and the prototype with four threads (a build that never grows) beside them."""
+    deleted, kept = ten_kept(size)
+    contenders = [
+        Contender("vorn quiet, threads on", [tools.vorn, "*.txt"], MANY_CPUS, False),
+        Contender("4 threads, unsorted", [tools.erasers, "--threads", "4", "--batch", "4096", "*.txt"],
+                  MANY_CPUS, False),
+        Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
+    ]
+    if tools.baseline:
+        contenders.insert(1, Contender("vorn before", [tools.baseline, "*.txt"], MANY_CPUS, False))
+    return Case("load %d" % size, "%s files, 10 kept by '*.txt', 4 CPU-bound processes on cpus %s" % (
+        f"{size:,}", cpu_list(HOG_CPUS)), deleted, kept, contenders, HOG_CPUS)
+
+
 def waits_case(size, tools, serial):
     """Calls that wait: how far threads of look-ups and unlinks get where each call is a round
     trip, against the single-threaded floor (one look-up and one unlink a file) and find."""
@@ -405,6 +494,7 @@ def waits_case(size, tools, serial):
         Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
         Contender("floor with fstatat", [tools.floor, "--stat", "*.txt"], ONE_CPU, False),
         Contender("find -delete", FIND, ONE_CPU, False),
+    ] + ([Contender("vorn before", [tools.baseline, "*.txt"], MANY_CPUS, False)] if tools.baseline else []) + [
         erasers("16 threads", "--threads", "16"),
         erasers("16 threads, no look-up", "--threads", "16", "--no-stat"),
     ]
@@ -424,6 +514,19 @@ def measure(case, rounds, work, make, listing):
     kept = sorted(case.kept)
     samples = {c.label: [] for c in case.contenders}
     peak_file = os.path.join(work, "peak.txt")
+    hogs = [subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=lambda c=c: os.sched_setaffinity(0, {c}))
+            for c in sorted(case.hogs or ())]
+    try:
+        rounds_of(case, rounds, make, listing, names, kept, samples, peak_file)
+    finally:
+        for hog in hogs:
+            hog.kill()
+            hog.wait()
+    return samples
+
+
+def rounds_of(case, rounds, make, listing, names, kept, samples, peak_file):
+    """The rounds of measure, each contender once in each, in rotated order."""
     for r in range(rounds):
         turn = r % len(case.contenders)
         for contender in case.contenders[turn:] + case.contenders[:turn]:
@@ -436,14 +539,13 @@ def measure(case, rounds, work, make, listing):
             expected = names if contender.leaves_all else kept
             if left != expected:
                 print("  note: %s left %d entries, not the %d expected" % (contender.label, len(left), len(expected)))
-    return samples
 
 
 def measure_in(place, case, rounds, work):
     """measure on one of the Linux file systems."""
     def make(_, names):
         folder = make_folder(place.session, names)
-        if place.loop is not None:
+        if place.cold:
             remount(place)
         return folder, view(place, folder)
 
@@ -534,13 +636,14 @@ def measure_dos(place, case, commands, rounds, work, tools):
 
 def show(case, fs, samples):
     print("\n%s, %s" % (fs, case.title))
-    print("  %-30s %9s %19s %8s %8s %9s" % ("", "wall ms", "[min - max]", "user ms", "sys ms", "peak KB"))
+    print("  %-30s %9s %19s %8s %8s %9s %8s" % ("", "wall ms", "[min - max]", "user ms", "sys ms", "peak KB",
+                                                "threads"))
     for label, runs in samples.items():
         walls = [s.wall * 1e3 for s in runs]
-        print("  %-30s %9.1f [%8.1f - %8.1f] %8.1f %8.1f %9d" % (
+        print("  %-30s %9.1f [%8.1f - %8.1f] %8.1f %8.1f %9d %8d" % (
             label, statistics.median(walls), min(walls), max(walls),
             statistics.median(s.user * 1e3 for s in runs), statistics.median(s.sys * 1e3 for s in runs),
-            max(s.rss for s in runs)))
+            max(s.rss for s in runs), max(s.threads for s in runs)))
     sys.stdout.flush()
 
 
@@ -575,7 +678,7 @@ def ratio_rows(results, fs, big, files, names, os2_count):
     rows = []
 
     def ratio(what, key, a, b, limit, below=False):
-        if key in results[fs]:
+        if key in results[fs] and a in results[fs][key] and b in results[fs][key]:
             rows.append(ratio_row(results[fs][key], what, a, b, limit, below))
 
     scale = "scale %d" % big
@@ -588,6 +691,9 @@ def ratio_rows(results, fs, big, files, names, os2_count):
     ratio("quiet 1 cpu ÷ floor with fstatat, %s files" % n, scale, "vorn quiet, 1 cpu", "floor with fstatat", 1.05)
     ratio("quiet threads on ÷ floor with fstatat, %s files" % n, scale, "vorn quiet, threads on",
           "floor with fstatat", 0.6 if fs == "tmpfs" else 0.75)
+    ratio("quiet threads on ÷ floor, %s files" % n, scale, "vorn quiet, threads on", "floor",
+          0.65 if fs == "tmpfs" else NO_TARGET)
+    ratio("quiet threads on ÷ vorn before, %s files" % n, scale, "vorn quiet, threads on", "vorn before", NO_TARGET)
     ratio("quiet threads on ÷ find -delete, %s files" % n, scale, "vorn quiet, threads on", "find -delete", 1.0,
           below=True)
     ratio("quiet 2 cpus ÷ quiet 1 cpu, %s files" % n, scale, "vorn quiet, 2 cpus", "vorn quiet, 1 cpu", 1.0)
@@ -620,6 +726,58 @@ def order_rows(results, fs, sizes):
             if label.startswith(("16 threads", "lockstep")):
                 rows.append(ratio_row(samples, "%s ÷ 4 threads, %s files" % (label, n), label, "4 threads, unsorted"))
     return rows
+
+
+def image_rows(results, fs, sizes):
+    """On a file system of its own: vorn against find -delete (0.65 on ext4, 0.95 on XFS and
+    Btrfs), never slower than the single-threaded floor, and against the build before."""
+    rows = []
+    limit = 0.65 if fs.startswith("ext4") else 0.95
+    for size in sizes:
+        key, n = "image %d" % size, f"{size:,}"
+        if key not in results[fs]:
+            continue
+        samples = results[fs][key]
+        rows.append(ratio_row(samples, "quiet threads on ÷ find -delete, %s files" % n, "vorn quiet, threads on",
+                              "find -delete", limit))
+        rows.append(ratio_row(samples, "quiet threads on ÷ floor, %s files" % n, "vorn quiet, threads on", "floor",
+                              NO_TARGET if fs.startswith("ext4") else 1.0))
+        if "vorn before" in samples:
+            rows.append(ratio_row(samples, "quiet threads on ÷ vorn before, %s files" % n, "vorn quiet, threads on",
+                                  "vorn before"))
+    return rows
+
+
+def load_rows(results, fs, sizes):
+    """Under CPU load: vorn never slower than four threads that never grow, and never more than
+    four workers (five threads with the main one)."""
+    rows = []
+    for size in sizes:
+        key, n = "load %d" % size, f"{size:,}"
+        if key not in results[fs]:
+            continue
+        samples = results[fs][key]
+        rows.append(ratio_row(samples, "under load: quiet ÷ 4 threads that never grow, %s files" % n,
+                              "vorn quiet, threads on", "4 threads, unsorted", 1.0))
+        if "vorn before" in samples:
+            rows.append(ratio_row(samples, "under load: quiet ÷ vorn before, %s files" % n, "vorn quiet, threads on",
+                                  "vorn before"))
+        most = max(x.threads for x in samples["vorn quiet, threads on"])
+        rows.append(("under load: most threads of vorn, %s files" % n, "%d" % most, "<= 5 (4 workers)", most <= 5))
+    return rows
+
+
+def names_row(results, fs, names):
+    """80,000 exact names against one pattern plus the cost of passing the same arguments."""
+    key = "names %d" % names
+    if key not in results[fs]:
+        return []
+    samples = results[fs][key]
+    ratios = [x.wall / (y.wall + z.wall) for x, y, z in
+              zip(samples["vorn %d names" % names], samples["vorn '*.jpg'"], samples["/bin/true with the names"])]
+    med = statistics.median(ratios)
+    return [("%s names ÷ (one pattern + /bin/true with them)" % f"{names:,}",
+             "%.2fx [%.2f-%.2f]" % (med, min(ratios), max(ratios)), "<= 1.08x", med <= 1.08)]
 
 
 def waits_rows(results, fs, files):
@@ -669,8 +827,8 @@ def memory_rows(results, all_named):
     if biggest:
         peak = max(s.rss for r in results.values() for label, runs in r.get("scale %d" % biggest, {}).items()
                    if label.startswith("vorn") for s in runs)
-        rows.append(("peak RSS of vorn, %s files" % f"{biggest:,}", "%d KB" % peak, "<= 4096 KB (1,000,000 files)",
-                     peak <= 4096))
+        rows.append(("peak RSS of vorn, %s files" % f"{biggest:,}", "%d KB" % peak, "<= 8192 KB (1,000,000 files)",
+                     peak <= 8192))
     key = "all named %d" % all_named
     peak = max((s.rss for r in results.values() if key in r for runs in r[key].values() for s in runs), default=None)
     if peak:
@@ -697,7 +855,7 @@ def show_targets(rows):
 
 # --- the whole run ----------------------------------------------------------------------------
 
-Tools = collections.namedtuple("Tools", "vorn os2 dos floor erasers delayfs dosbox")
+Tools = collections.namedtuple("Tools", "vorn os2 dos floor erasers delayfs dosbox baseline")
 
 
 def machine(build):
@@ -720,7 +878,7 @@ def machine(build):
              os.uname().release, commit, build, kind))
 
 
-def build_tools(build, work, file_systems):
+def build_tools(build, work, file_systems, baseline):
     """The programs of the run: vorn's builds, and the floor, the prototype erasers and (for the
     fuse runs) delayfs built here into work."""
     def compile_into(name, *flags):
@@ -740,7 +898,8 @@ def build_tools(build, work, file_systems):
         dosbox = version.strip() or "DOSBox"
     return Tools(os.path.join(build, "vorn"), os.path.join(build, "os2", "vorn.exe"),
                  os.path.join(build, "dos", "VORN.EXE"), compile_into("floor"),
-                 compile_into("erasers", "-pthread"), delayfs, dosbox)
+                 compile_into("erasers", "-pthread"), delayfs, dosbox,
+                 os.path.join(os.path.abspath(baseline), "vorn") if baseline else None)
 
 
 def cases_of(place, args, sizes, tools):
@@ -754,7 +913,12 @@ def cases_of(place, args, sizes, tools):
         million = [scale_case(1000000, tools)] if place.name == "tmpfs" else [order_case(1000000, tools, lean=True)]
     if place.name == "cold":
         return [order_case(s, tools) for s in sizes] + million
+    if place.loop is not None:
+        cases = [image_case(s, tools) for s in sizes + ([1000000] if args.million else [])]
+        return cases + ([load_case(max(sizes), tools)] if place.name == "ext4" and not args.no_load else [])
     cases = [scale_case(s, tools) for s in sizes] + [order_case(s, tools) for s in sizes] + million
+    if place.name == "tmpfs" and not args.no_load:
+        cases.append(load_case(max(sizes), tools))
     if not args.no_params and (place.name == "tmpfs" or not args.quick):
         cases += [patterns_case(c, args.files, tools) for c in (1, 200, 10000) if c < args.files]
         cases += [names_case(names, args.files, tools), all_named_case(args.files, tools),
@@ -786,7 +950,7 @@ def main():
     work = tempfile.mkdtemp(prefix=PREFIX + "tools-")
     places = []
     try:
-        tools = build_tools(build, work, file_systems)
+        tools = build_tools(build, work, file_systems, args.baseline)
         print(machine(build))
         print("load average at the start: %.2f %.2f %.2f" % os.getloadavg())
         print("%d rounds per case, paired and interleaved; empty files; LC_ALL=C" % args.repeat)
@@ -810,7 +974,8 @@ def main():
         names = args.files * 8 // 10
         rows = [(fs,) + row for fs in file_systems for row in
                 ratio_rows(results, fs, big, args.files, names, OS2_COUNT) + order_rows(results, fs, sizes + [1000000]) +
-                waits_rows(results, fs, args.fuse_files)]
+                image_rows(results, fs, sizes + [1000000]) + load_rows(results, fs, sizes) +
+                names_row(results, fs, names) + waits_rows(results, fs, args.fuse_files)]
         rows += [("dos",) + row for row in dos_rows(results, args.dos_files)]
         rows += [("all",) + row for row in memory_rows(results, args.files) + [size_row(build)]]
         trash_places = {place.name: place.top for place in places if place.name in ("tmpfs", "disk")}

@@ -27,11 +27,11 @@ case "${1:-test}" in
       wine=wine /usr/lib/wine/wine64=wine64) ;;
   bench)
     # bench/run.py: the peak memory from /usr/bin/time, delayfs built against libfuse3 and
-    # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools, the cold disk an
-    # ext4 image on a loop device, and trash-put to weigh the trash mode against.
+    # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools, ext4, XFS and
+    # Btrfs images on loop devices, and trash-put to weigh the trash mode against.
     needs=("${build[@]}" python3=python3 /usr/bin/time=time find=findutils pkg-config=pkg-config
       /usr/include/fuse3/fuse_lowlevel.h=libfuse3-dev fusermount3=fuse3 dosbox=dosbox mcopy=mtools
-      mkfs.ext4=e2fsprogs losetup=mount trash-put=trash-cli) ;;
+      mkfs.ext4=e2fsprogs mkfs.xfs=xfsprogs mkfs.btrfs=btrfs-progs losetup=mount trash-put=trash-cli) ;;
   *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 
