@@ -54,7 +54,7 @@ struct Store {
 // holds for a number of periods that doubles with each probe that did not pay; a rate that drops
 // two periods in a row tries one worker fewer. The run begins as if one worker had paid.
 constexpr unsigned long long kPeriodNs = 6000000;
-constexpr unsigned int kCalmAtFirst = 4, kCalmAtMost = 64;
+constexpr unsigned int kCalmAtFirst = 4, kCalmAtMost = 256;
 
 struct Pace {
     unsigned long long start = 0;   // of the period
@@ -72,7 +72,9 @@ struct Erasers {
     pthread_cond_t room = PTHREAD_COND_INITIALIZER;   // the store handed on is taken whole
     Store stores[2];
     unsigned int filling = 0;      // the store the producer fills; the other is handed on
-    unsigned int batchEntries = kPlainBatchEntries;
+    // Entries a batch takes: the first batches are small, so that the workers start soon, and
+    // each is twice the one before up to the most the file system's kind pays for.
+    unsigned int batchEntries = kPlainBatchEntries, mostBatchEntries = kPlainBatchEntries;
     // Of the store handed on: how many entries it holds and how many were taken.
     unsigned int handed = 0, taken = 0;
     bool producerWaits = false;
@@ -175,7 +177,7 @@ void Probe(unsigned int count, bool more, double rate)
 void JudgePeriod(unsigned long long now)
 {
     Pace& pace = erasers.pace;
-    double rate = (erasers.gone - pace.goneAtStart) * 1e9 / static_cast<double>(now - pace.start);
+    double rate = static_cast<double>(erasers.gone - pace.goneAtStart) * 1e9 / static_cast<double>(now - pace.start);
     pace.start = now;
     pace.goneAtStart = erasers.gone;
     unsigned int count = erasers.working;
@@ -263,7 +265,8 @@ void* EraseWhatComes(void* indexArgument)
         if (erasers.pace.start == 0)
             erasers.pace.start = Now();
         // Calls are timed until they are seen to wait; in turns, the turns' own waits would count.
-        bool inTurn = erasers.waiting;
+        // A lone worker has no look-ups to run side by side.
+        bool inTurn = erasers.waiting && erasers.working > 1;
         ThreadTimes from;
         if (inTurn) {
             JoinLookUpTurn(erasers.turns, erasers.lock);
@@ -340,7 +343,8 @@ void StartErasers()
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
         return;
     TerminalFinishFirst(StopErasers);
-    erasers.batchEntries = OnDisk() ? kSortedBatchEntries : kPlainBatchEntries;
+    erasers.batchEntries = kPlainBatchEntries;
+    erasers.mostBatchEntries = OnDisk() ? kSortedBatchEntries : kPlainBatchEntries;
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -370,6 +374,7 @@ void HandOnBatch()
     pthread_mutex_unlock(&erasers.lock);
     Store& next = erasers.stores[erasers.filling];
     next.count = next.used = 0;
+    erasers.batchEntries = std::min(2 * erasers.batchEntries, erasers.mostBatchEntries);
 }
 
 }  // namespace
