@@ -30,8 +30,8 @@
 
 namespace {
 
-// Workers on calls that compute: more than four only queue for the directory's lock. Where the
-// calls wait, more wait side by side, in turns.
+// Workers on calls that compute: more than four, or more than the processors, only queue for the
+// directory's lock or a processor. Where the calls wait, more wait side by side, in turns.
 constexpr unsigned int kMostComputing = 4;
 constexpr unsigned int kMostWorkers = 16;
 constexpr unsigned int kTakenAtOnce = 16;
@@ -50,17 +50,21 @@ struct Store {
 
 // The rate of files gone, measured over periods of at least kPeriodNs and a take of every worker,
 // and the search for the number of workers that gives the most: after a change (a probe) the
-// next period tells whether it paid, and the count stays or goes back. Between probes the count
-// holds for a number of periods that doubles with each probe that did not pay; a rate that drops
-// two periods in a row tries one worker fewer. The run begins as if one worker had paid.
-constexpr unsigned long long kPeriodNs = 6000000;
+// next two periods tell whether it paid, and the count stays or goes back. A rate is the better
+// of two periods: a worker that waits for a processor while others run slows one period, not the
+// count's rate. Between probes the count holds for a number of periods that doubles with each
+// probe that did not pay; a rate that drops two periods in a row tries one worker fewer. The run
+// begins as if one worker had paid.
+constexpr unsigned long long kPeriodNs = 4000000;
 constexpr unsigned int kCalmAtFirst = 4, kCalmAtMost = 256;
 
 struct Pace {
     unsigned long long start = 0;   // of the period
     unsigned int goneAtStart = 0;
-    double best = 0;                // files a second at the count held
+    double last = 0;                // the rate of the period before, files a second
+    double best = 0;                // at the count held
     bool probing = true;
+    unsigned int probed = 0;        // periods of the probe so far
     unsigned int before = 0;        // the count before the probe
     unsigned int calm = 0, calmFor = kCalmAtFirst;
     unsigned int drops = 0;
@@ -81,8 +85,10 @@ struct Erasers {
     unsigned int gone = 0;         // names done with
     unsigned int stayed = 0;       // names still in place after their disposal
     bool waiting = false;          // whether the calls have been seen to wait: turns are taken
+    unsigned int waited = 0;       // takes in a row whose calls waited
     Turns turns;
     bool closing = false;
+    unsigned int processors = 1;   // that the process may run on
     unsigned int count = 0;        // workers started
     unsigned int working = 0;      // of them, those that may take names: the first ones
     Pace pace;
@@ -142,7 +148,7 @@ bool Waited(unsigned int names, unsigned long long wall, const ThreadTimes& from
 // The most workers that may pay now.
 unsigned int MostWorkers()
 {
-    return erasers.waiting ? kMostWorkers : kMostComputing;
+    return erasers.waiting ? kMostWorkers : std::min(kMostComputing, erasers.processors);
 }
 
 // Lets the first `count` workers take names, starting those not yet running. Workers block every
@@ -165,44 +171,53 @@ void Probe(unsigned int count, bool more, double rate)
 {
     Pace& pace = erasers.pace;
     pace.probing = true;
+    pace.probed = 0;
     pace.before = count;
     pace.best = rate;
+    pace.last = 0;
     pace.calm = pace.drops = 0;
     unsigned int step = erasers.waiting ? std::max(more ? count : count / 2, 1u) : 1;
     SetWorking(more ? std::min(count + step, MostWorkers()) : count - step);
 }
 
 // At the end of a period: whether the probe paid, or the rate dropped, or it is time for a probe.
-// More workers pay when the rate rose by a twentieth, fewer when they do as well, nearly.
+// More workers stay unless the rate fell by a twentieth: a rate that stays the same may be one
+// that a busy machine hides. Fewer stay when they do as well, nearly.
 void JudgePeriod(unsigned long long now)
 {
     Pace& pace = erasers.pace;
     double rate = static_cast<double>(erasers.gone - pace.goneAtStart) * 1e9 / static_cast<double>(now - pace.start);
     pace.start = now;
     pace.goneAtStart = erasers.gone;
+    double recent = std::max(rate, pace.last);
+    pace.last = rate;
     unsigned int count = erasers.working;
-    pace.drops = rate < pace.best * 0.8 ? pace.drops + 1 : 0;
     if (pace.probing) {
+        if (++pace.probed < 2)
+            return;
         pace.probing = false;
         bool grew = count > pace.before;
-        if (grew ? rate > pace.best * 1.05 : rate >= pace.best * 0.97) {
+        if (recent >= pace.best * (grew ? 0.95 : 0.97)) {
             pace.calmFor = kCalmAtFirst;
             // Growth that paid tries more at once.
             if (grew && count < MostWorkers())
-                Probe(count, true, rate);
+                Probe(count, true, recent);
             else
-                pace.best = rate;
+                pace.best = recent;
         } else {
             pace.calmFor = std::min(2 * pace.calmFor, kCalmAtMost);
+            pace.last = 0;
             SetWorking(pace.before);
         }
-    } else if (pace.drops == 2 && count > 1) {
-        Probe(count, false, rate);
-    } else if (++pace.calm >= pace.calmFor && count < MostWorkers()) {
-        Probe(count, true, rate);
-    } else if (pace.drops == 0) {
-        pace.best = (pace.best + rate) / 2;
+        return;
     }
+    pace.drops = recent < pace.best * 0.8 ? pace.drops + 1 : 0;
+    if (pace.drops == 2 && count > 1)
+        Probe(count, false, recent);
+    else if (++pace.calm >= pace.calmFor && count < MostWorkers())
+        Probe(count, true, recent);
+    else if (pace.drops == 0)
+        pace.best = (pace.best + recent) / 2;
 }
 
 // Disposes of the names taken, one after the other, until a signal ending the run stops it; how
@@ -290,13 +305,19 @@ void* EraseWhatComes(void* indexArgument)
         erasers.gone += done;
         if (done < n)
             break;
-        // Calls that wait start the turns, and a probe of more workers. Judged while one works:
-        // workers side by side wait for each other too.
-        if (!inTurn && !erasers.waiting && erasers.working == 1 && Waited(n, now - start, from, to)) {
+        // Calls that wait, twice in a row (once may be a page fault or a reading of the directory),
+        // start the turns, and a probe of more workers. Judged while one works: workers side by
+        // side wait for each other too.
+        if (!inTurn && !erasers.waiting && erasers.working == 1)
+            erasers.waited = Waited(n, now - start, from, to) ? erasers.waited + 1 : 0;
+        if (erasers.waited == 2) {
+            erasers.waited = 0;
             erasers.waiting = true;
             if (!erasers.pace.probing)
                 Probe(1, true, erasers.pace.best);
         }
+        // Timed under the lock, so that periods follow each other.
+        now = Now();
         if (now - erasers.pace.start >= kPeriodNs && erasers.gone - erasers.pace.goneAtStart >= kTakenAtOnce * erasers.working)
             JudgePeriod(now);
     }
@@ -342,6 +363,7 @@ void StartErasers()
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
         return;
+    erasers.processors = static_cast<unsigned int>(CPU_COUNT(&cpus));
     TerminalFinishFirst(StopErasers);
     erasers.batchEntries = kPlainBatchEntries;
     erasers.mostBatchEntries = OnDisk() ? kSortedBatchEntries : kPlainBatchEntries;
@@ -420,7 +442,7 @@ unsigned int FinishErasers()
     unsigned int stayed = erasers.stayed;
     Erasers& e = erasers;
     e.stores[0].count = e.stores[0].used = e.stores[1].count = e.stores[1].used = 0;
-    e.filling = e.handed = e.taken = e.gone = e.stayed = e.count = e.working = 0;
+    e.filling = e.handed = e.taken = e.gone = e.stayed = e.count = e.working = e.waited = 0;
     e.closing = e.waiting = e.producerWaits = false;
     e.pace = Pace();
     decided = started = false;
