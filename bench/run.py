@@ -183,7 +183,8 @@ def journal(fs, loop, image):
     """The size of the file system's journal, as its tools tell it."""
     if fs == "ext4":
         out = subprocess.run(["dumpe2fs", "-h", loop], capture_output=True, text=True).stdout
-        size = [line.split(":", 1)[1].strip() for line in out.splitlines() if line.startswith("Journal size")]
+        size = [line.split(":", 1)[1].strip() for line in out.splitlines()
+                if line.startswith(("Journal size", "Total journal size"))]
         return "; journal %s" % (size[0] if size else "?")
     if fs == "xfs":
         out = subprocess.run(["xfs_info", os.path.dirname(image) + "/mount"], capture_output=True, text=True).stdout

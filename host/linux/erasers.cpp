@@ -181,8 +181,10 @@ void Probe(unsigned int count, bool more, double rate)
 }
 
 // At the end of a period: whether the probe paid, or the rate dropped, or it is time for a probe.
-// More workers stay unless the rate fell by a twentieth: a rate that stays the same may be one
-// that a busy machine hides. Fewer stay when they do as well, nearly.
+// One more computing worker stays unless the rate fell by a twentieth: a gain may be one that a
+// busy machine hides. Twice as many waiting workers stay only when the rate rose by a twentieth
+// (where the calls wait for a log, as on XFS, they only wait for each other). Fewer stay when
+// they do as well, nearly.
 void JudgePeriod(unsigned long long now)
 {
     Pace& pace = erasers.pace;
@@ -197,7 +199,7 @@ void JudgePeriod(unsigned long long now)
             return;
         pace.probing = false;
         bool grew = count > pace.before;
-        if (recent >= pace.best * (grew ? 0.95 : 0.97)) {
+        if (recent >= pace.best * (!grew ? 0.97 : erasers.waiting ? 1.05 : 0.95)) {
             pace.calmFor = kCalmAtFirst;
             // Growth that paid tries more at once.
             if (grew && count < MostWorkers())
