@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host/common.h"
+#include "host/disguising.h"
 #include "host/host.h"
 #include "host/windows/console.h"
 #include "host/windows/utf.h"
@@ -95,13 +96,12 @@ bool IsWide(char32_t c)
 }
 
 // Characters that would act instead of being seen, or could make a name read as another one:
-// controls, C1 codes, surrogates that pair with nothing, and the format characters that reorder
-// text or take no room. They are shown as U+FFFD.
+// controls, C1 codes, surrogates that pair with nothing, and those of the table every host shares.
+// They are shown as U+FFFD.
 bool IsShown(char32_t c)
 {
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && !(c >= 0xD800 && c <= 0xDFFF) &&
-           !(c >= 0x200B && c <= 0x200F) && !(c >= 0x202A && c <= 0x202E) && !(c >= 0x2066 && c <= 0x2069) &&
-           c != 0xFEFF;
+           !IsDisguising(c);
 }
 
 void Show(char32_t c)

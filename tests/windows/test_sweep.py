@@ -240,6 +240,17 @@ class Sweep(unittest.TestCase):
             self.assertIn(LONG_NAME, os.listdir(os.fsencode(work)))
         self.assertNotIn("Delete " + LONG_SHOWN, v.text)
 
+    def test_names_that_could_read_as_others(self):
+        # The characters of the table every host shares show as U+FFFD: a word joiner,
+        # an Arabic letter mark, a soft hyphen, a direction override, a zero-width space, a tag character.
+        _, work = folder(self)
+        names = {"a\u2060b.txt": "a\ufffdb.txt", "c\u061cd": "c\ufffdd", "soft\u00adhyphen": "soft\ufffdhyphen",
+                 "txt.\u202eexe": "txt.\ufffdexe", "e\u200bf": "e\ufffdf", "g\U000e0041h": "g\ufffdh",
+                 "plain\u00e9": "plain\u00e9"}
+        touch(work, "k", *names)
+        v = run(self, ["/l", "k"], work)
+        self.assertEqual(v.reports(), sorted("file: %s - would be deleted." % shown for shown in names.values()))
+
     def test_case_twins(self):
         # Wine's Z: drive holds names that Windows takes as one side by side.
         cases = [
