@@ -16,6 +16,11 @@
 // of its variant on the include path.
 #include "host_config.h"
 
+// The place a host with a trash moves files to, as its usage screen names it.
+#ifndef VORN_TRASH_NAME
+#define VORN_TRASH_NAME "the trash"
+#endif
+
 // How a run ended, as the host's exit status tells it: the run did all it was asked; the sweep
 // ran but left some file it meant to dispose of; the run was refused before anything was touched.
 enum RunStatus : unsigned char { kRunComplete, kSomeStayed, kRefused };

@@ -26,6 +26,7 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+#define VORN_TRASH_NAME "the Recycle Bin"
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

@@ -149,7 +149,7 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.status, 0)
         self.assertEqual(listing(work), {"-notes.txt", "-i", "--", "--verbose", "-x.doc"})
         v = run(self, ["-i", "-v"], work)
-        self.assertEqual((v.status, v.lines[-1]), (2, "Warning: -v does not exist!"))
+        self.assertEqual((v.status, v.errors), (2, ["Warning: -v does not exist!"]))
         self.assertEqual(len(listing(work)), 5)
 
     def test_a_file_gone_before_its_turn_and_the_time_waited(self):
@@ -196,7 +196,9 @@ class Sweep(unittest.TestCase):
                 touch(parent, "gone.txt")
                 v = run(self, args, work)
                 self.assertEqual(v.status, 2)
-                self.assertEqual(v.lines[-1], last)
+                # The warning alone goes to standard error, after the banner on standard output.
+                self.assertEqual(v.errors, [last])
+                self.assertEqual(v.lines[-1], "-" * 80)
                 self.assertEqual(listing(work), {"a.txt", "gone.txt", ".bashrc"})
 
     def test_usage_and_version(self):
@@ -228,7 +230,7 @@ class Sweep(unittest.TestCase):
                                               "file: %s - would be deleted." % exactly,
                                               "file: %s - would stay: name too long." % LONG_SHOWN]))
         v = run(self, ["/v", "CAFÉ.DOC", "k"], work)  # beyond A-Z, case counts
-        self.assertEqual(v.lines[-1], "Warning: cafÉ.doc would keep nothing!")
+        self.assertEqual(v.errors, ["Warning: cafÉ.doc would keep nothing!"])
         v = run(self, ["/v", "café.doc", "k"], work)
         self.assertEqual(v.reports(), sorted(["file: 日本語.txt - deleted.", "file: %s - deleted." % exactly,
                                               "file: %s - not deleted: name too long." % LONG_SHOWN]))
@@ -264,7 +266,7 @@ class Sweep(unittest.TestCase):
                 touch(work, "other", *names)
                 v = run(self, args, work)
                 if warning:
-                    self.assertEqual(v.lines[-1], warning)
+                    self.assertEqual(v.errors, [warning])
                     kept = kept | {"other"}
                 self.assertEqual(listing(work), kept)
 

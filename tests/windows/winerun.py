@@ -19,7 +19,7 @@ USAGE = vornpty.USAGE[:4] + [
     "  /P  Prompt for confirmation on delete of each file.",
     "  /V  Verbose mode. Tell what is happening.",
     "  /L  List the files that would be deleted; delete nothing.",
-    "  /T  Move the files to the trash instead of deleting them.",
+    "  /T  Move the files to the Recycle Bin instead of deleting them.",
     "  /?  This screen.                                           --help",
     "      Show the version and nothing else.                     --version",
 ] + vornpty.USAGE[-5:]
@@ -41,12 +41,21 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def crlf_lines(raw):
+    """The lines of output that ends each with CR LF and holds no other line end."""
+    text = raw.decode("utf-8")
+    assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""), raw
+    return text, text[:-2].split("\r\n")
+
+
 class Run:
-    def __init__(self, status, raw):
+    """A run's status, its standard output (raw, text and lines) and the lines of its standard error, where
+    warnings go."""
+
+    def __init__(self, status, raw, err=b""):
         self.status, self.raw = status, raw
-        self.text = raw.decode("utf-8")
-        assert self.text.endswith("\r\n") and "\n" not in self.text.replace("\r\n", ""), raw
-        self.lines = self.text[:-2].split("\r\n")
+        self.text, self.lines = crlf_lines(raw)
+        self.errors = crlf_lines(err)[1] if err else []
 
     def reports(self):
         """The lines between the separator and the closing, in no particular order."""
@@ -58,8 +67,9 @@ def run(test, args, cwd, keys=b"", env=None):
     assert cwd in vornpty._made, "vorn runs only in folders the tests made"
     done = subprocess.run([WINE, VORN] + list(args), cwd=cwd, input=keys, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=environment(env), timeout=GUARD)
-    test.assertEqual(done.stderr, b"")
-    return Run(done.returncode, done.stdout)
+    if done.returncode == 0:
+        test.assertEqual(done.stderr, b"", "a run that did all it was asked warns of nothing")
+    return Run(done.returncode, done.stdout, done.stderr)
 
 
 def start(test, args, cwd):
