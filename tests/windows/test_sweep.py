@@ -172,6 +172,29 @@ class Sweep(unittest.TestCase):
         self.assertGreaterEqual(seconds, 1)
         self.assertLessEqual(seconds, took)
 
+    def test_a_file_held_open_with_deletion_shared(self):
+        # Another program holds the file open and lets others delete it, as viewers do: what the run says of it
+        # is what the system's dir lists while that program still holds it, and what stays after.
+        _, work = folder(self)
+        touch(work, "keep", "held.txt", "gone")
+        holder = subprocess.Popen([winerun.WINE, os.path.join(os.path.dirname(winerun.VORN), "holder.exe"),
+                                   "held.txt"], cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  env=winerun.environment())
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        judged = run(self, ["/l", "keep"], work)
+        v = run(self, ["/v", "keep"], work)
+        listed = system_listing(work, "*")
+        self.assertIn("keep", listed)
+        if "held.txt" in listed:
+            self.assertEqual(v.status, 1)
+            self.assertEqual(sorted(v.reports() + v.errors), ["file: gone - deleted.", "file: held.txt - not deleted: in use."])
+            self.assertIn("file: held.txt - would stay: in use.", judged.reports())
+        else:
+            self.assertEqual((v.status, v.reports()), (0, ["file: gone - deleted.", "file: held.txt - deleted."]))
+        holder.communicate(b"\n", timeout=winerun.GUARD)
+        self.assertEqual(listing(work), {"keep"} | ({"held.txt"} & listed))
+
     def test_absolute_keep_pattern(self):
         _, work = folder(self)
         touch(work, "a.txt", "b.txt")
