@@ -12,7 +12,8 @@
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
 // other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
-// can go to a trash the user can take them back from). The build puts the folder
+// can go to a trash the user can take them back from); kShortNames (whether entries may have a
+// short name that the search matches too). The build puts the folder
 // of its variant on the include path.
 #include "host_config.h"
 
@@ -92,6 +93,11 @@ constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
 void FindClose(DirEntry* entry);
+
+// The entry's short name (8.3) where the system's search matches it too, so that what the search
+// finds by it is kept by the same pattern; empty where it has none. Only hosts with kShortNames
+// have it.
+Text ShortName(const DirEntry& entry);
 
 // Whether the drive and directory part of a keep pattern (as typed, up to and including its
 // last separator) leads to the run's directory, whose path with a trailing separator is curDir.

@@ -5,10 +5,12 @@ typedef int ClockField;
 typedef int ElapsedField;
 
 // The handle of an open search (a HANDLE, kept opaque so that this header needs no system
-// header; null while none is open) and the search's mask.
+// header; null while none is open), the search's mask, and the short name of the entry it found,
+// NUL-terminated (empty for none).
 struct HostSearch {
     void* handle;
     unsigned char mask;
+    char16_t shortName[14];
 };
 
 constexpr unsigned char kSearchMask = 0x37;   // no volume labels: a directory search has none
@@ -27,6 +29,8 @@ constexpr bool kSearchWildcards = true;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
 #define VORN_TRASH_NAME "the Recycle Bin"
+// Where the volume makes 8.3 names, the search matches them as well as the names themselves.
+constexpr bool kShortNames = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

@@ -141,6 +141,29 @@ class Sweep(unittest.TestCase):
                 self.assertEqual(listing(work), kept)
                 self.assertLessEqual(listed, kept)
 
+    def test_keeps_what_the_search_finds_by_short_names(self):
+        # Wine makes 8.3 names on its Linux drives too (PAGE~DPA.HTM for page.html), and its search matches
+        # them, as Windows' does where the volume makes them: dir lists page.html for *.htm, and vorn keeps
+        # exactly what dir lists, also where that is the only file, and by the short name itself.
+        names = {"index.htm", "page.html", "a.htmx", "notes.txt", "verylongname.txt"}
+        _, work = folder(self)
+        touch(work, *names)
+        short = re.search(r" (\S+~\S+) page\.html\r?$", subprocess.run(
+            [winerun.WINE, "cmd", "/c", "dir", "/x"], cwd=work, capture_output=True, env=winerun.environment(),
+            timeout=winerun.GUARD).stdout.decode(), re.M).group(1)
+        cases = [({"index.htm", "page.html", "a.htmx", "notes.txt"}, "*.htm"),
+                 ({"page.html", "notes.txt"}, "*.htm"),
+                 (names, short),
+                 (names, "*~*")]
+        for present, pattern in cases:
+            with self.subTest(present=sorted(present), pattern=pattern):
+                _, work = folder(self)
+                touch(work, *present)
+                listed = system_listing(work, pattern)
+                self.assertIn("page.html", listed)
+                self.assertEqual(run(self, [pattern], work).status, 0)
+                self.assertEqual(listing(work), listed)
+
     def test_dash_names_are_keep_patterns(self):
         # Options are the '/' ones, --help and --version: any other parameter that starts with '-' is a name.
         _, work = folder(self)
