@@ -4,11 +4,10 @@ folder that has what they name: none is refused, so none quotes as cmd does not.
 its own to try them in."""
 import os
 import re
-import subprocess
 import unittest
 
 import winerun
-from winerun import folder, listing, touch, windows_path
+from winerun import folder, listing, run_in_cmd, touch
 
 
 def examples():
@@ -26,14 +25,10 @@ class Readme(unittest.TestCase):
                 _, work = folder(self)
                 names = {"photo.jpg", "b.png", "holiday notes.txt", "c.doc"}
                 touch(work, *names)
-                with open(os.path.join(work, "example.bat"), "w", newline="\r\n") as f:
-                    f.write("@set PATH=%s;%%PATH%%\n" % windows_path(os.path.dirname(winerun.VORN)))
-                    f.write("@vorn /L" + line[len("vorn"):] + "\n")
-                done = subprocess.run([winerun.WINE, "cmd", "/c", "example.bat"], cwd=work, capture_output=True,
-                                      env=winerun.environment(), timeout=winerun.GUARD)
+                done = run_in_cmd(work, "vorn /L" + line[len("vorn"):])
                 self.assertEqual((done.returncode, done.stderr), (0, b""), done.stdout)
                 self.assertRegex(done.stdout, rb"file: c\.doc - would (be deleted|go to the trash)\.")
-                self.assertEqual(listing(work), names | {"example.bat"})
+                self.assertEqual(listing(work), names)
 
 
 if __name__ == "__main__":

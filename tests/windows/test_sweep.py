@@ -8,8 +8,8 @@ import time
 import unittest
 
 import winerun
-from winerun import (BANNER, CLOSING, USAGE, attrib, folder, listing, made_folder, read_until, run, start, touch,
-                     windows_path)
+from winerun import (BANNER, CLOSING, USAGE, attrib, folder, listing, made_folder, read_until, run, run_in_cmd,
+                     start, touch, windows_path)
 
 # Each byte of a Linux name that is no UTF-8 is a U+FFFD to Wine, three bytes as UTF-8: 100 of them make
 # a name of 300 bytes.
@@ -217,6 +217,51 @@ class Sweep(unittest.TestCase):
             self.assertEqual((v.status, v.reports()), (0, ["file: gone - deleted.", "file: held.txt - deleted."]))
         holder.communicate(b"\n", timeout=winerun.GUARD)
         self.assertEqual(listing(work), {"keep"} | ({"held.txt"} & listed))
+
+    def test_the_runs_own_output_files_stay(self):
+        # The files that cmd redirects the output and the errors to stay, unsaid, as vorn.exe does, whatever
+        # case the redirection named them in; another name of one (a link) stays as in use.
+        cases = [
+            ("vorn /v keep > log.txt", set(), {"log.txt"}, 0),
+            ("vorn /v keep >> OLD.LOG", {"old.log"}, {"old.log"}, 0),
+            ("vorn /v keep 2> err.txt", set(), {"err.txt"}, 0),
+            ("vorn /v keep >> old.log", {"old.log", "link.log"}, {"old.log", "link.log"}, 1),
+        ]
+        for line, made, stayed, status in cases:
+            with self.subTest(line=line):
+                _, work = folder(self)
+                touch(work, "keep", "gone")
+                if made:
+                    with open(os.path.join(work, "old.log"), "w") as f:
+                        f.write("history\n")
+                if "link.log" in made:
+                    os.link(os.path.join(work, "old.log"), os.path.join(work, "link.log"))
+                done = run_in_cmd(work, line)
+                self.assertEqual(done.returncode, status)
+                self.assertEqual(listing(work), {"keep"} | stayed)
+                said = done.stdout.decode()
+                for name in stayed:
+                    with open(os.path.join(work, name)) as f:
+                        said += f.read()
+                self.assertTrue(said.startswith("history") or "old.log" not in made)
+                self.assertIn("file: gone - deleted.", said)
+                self.assertNotIn("file: log.txt", said)
+                self.assertNotIn("file: err.txt", said)
+                self.assertNotIn("file: old.log", said)
+                self.assertEqual("file: link.log - not deleted: in use." in said, "link.log" in made)
+
+    def test_output_a_linux_shell_redirected_stays(self):
+        # Wine tells no name of a file a Linux shell redirected the output to, only its id: the file stays, said
+        # to be in use.
+        _, work = folder(self)
+        touch(work, "keep", "gone")
+        with open(os.path.join(work, "old.log"), "ab") as log:
+            done = subprocess.run([winerun.WINE, winerun.VORN, "/v", "keep"], cwd=work, stdout=log,
+                                  env=winerun.environment(), timeout=winerun.GUARD)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(listing(work), {"keep", "old.log"})
+        with open(os.path.join(work, "old.log")) as f:
+            self.assertIn("file: old.log - not deleted: in use.", f.read())
 
     def test_absolute_keep_pattern(self):
         _, work = folder(self)

@@ -94,6 +94,16 @@ def read_until(proc, text):
     return out
 
 
+def run_in_cmd(cwd, line):
+    """A command line as the system's own cmd runs it from a batch file (made beside cwd), in cwd, with
+    vorn.exe's folder on the PATH: the finished process, its output captured."""
+    batch = os.path.join(os.path.dirname(cwd), "line.bat")
+    with open(batch, "w", newline="\r\n") as f:
+        f.write("@set PATH=%s;%%PATH%%\n@%s\n" % (windows_path(os.path.dirname(VORN)), line))
+    return subprocess.run([WINE, "cmd", "/c", windows_path(batch)], cwd=cwd, capture_output=True, env=environment(),
+                          timeout=GUARD)
+
+
 def attrib(cwd, flags, *names):
     """The system's own attrib command, for the hidden, system and read-only bits."""
     subprocess.run([WINE, "attrib"] + flags.split() + list(names), cwd=cwd, env=environment(), check=True,
