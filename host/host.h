@@ -13,7 +13,8 @@
 // are the rules of the system's file search, by which a leading '.' is a character like any
 // other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
 // can go to a trash the user can take them back from); kShortNames (whether entries may have a
-// short name that the search matches too). The build puts the folder
+// short name that the search matches too); kCutsCommandLine (whether the system cuts a command
+// line too long for it, unsaid). The build puts the folder
 // of its variant on the include path.
 #include "host_config.h"
 
@@ -54,6 +55,10 @@ struct ClockReading {
 unsigned int ArgCount();
 Text ArgText(unsigned int i);
 unsigned int ArgLength(unsigned int i);
+
+// Whether the command line is as long as the system passes to a program, so that more of it may
+// have been cut. Only hosts with kCutsCommandLine have it.
+bool CommandLineFull();
 
 // Storage for the keep patterns' index, asked for once, at start-up, for the parameters given:
 // bytes, zeroed and aligned for any object, that last the run; 0 when the host cannot give

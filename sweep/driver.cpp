@@ -185,6 +185,11 @@ static void Validate()
     if (ending == kVersion)
         End(kVersion);
     ShowBanner();
+    // The files of the patterns after a cut would go.
+    if constexpr (kCutsCommandLine) {
+        if (CommandLineFull())
+            Warn("the command line is too long!");
+    }
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);

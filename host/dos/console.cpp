@@ -1,5 +1,7 @@
 // The DOS text screen and keyboard: characters written as cells into video memory at the BIOS
 // cursor, keys from the BIOS, and the break key, which ends the run at the next output or key.
+// Where standard output is no console (a file, a pipe, a printer), the text goes there through
+// DOS instead, plain, without colours, so that it can be kept.
 #include "host/dos/console.h"
 
 #include "host/common.h"
@@ -14,6 +16,35 @@ uint16_t pageStart;   // offset of the active page in video memory
 uint8_t page;
 uint8_t columns;
 uint8_t rows;
+
+// Redirected output: the text not yet written, and the column it reached (from 0).
+bool redirected;
+unsigned char pending[128];
+uint8_t pendingUsed;
+uint8_t outColumn;
+
+void FlushPending()
+{
+    Registers r{};
+    r.ax = 0x4000;
+    r.bx = 1;
+    r.cx = pendingUsed;
+    r.dx = Offset(pending);
+    if (pendingUsed > 0)
+        Interrupt<0x21>(r);
+    pendingUsed = 0;
+}
+
+// Each line goes out at its end, so that a pipe's reader has it whole.
+void PutRedirected(unsigned char ch)
+{
+    if (ch == '\a')
+        return;
+    outColumn = ch == '\r' || ch == '\n' ? 0 : static_cast<uint8_t>(outColumn + 1);
+    pending[pendingUsed++] = ch;
+    if (ch == '\n' || pendingUsed == sizeof pending)
+        FlushPending();
+}
 
 struct Cursor {
     uint8_t row, column;
@@ -66,6 +97,10 @@ void Bell()
 
 void Put(unsigned char ch)
 {
+    if (redirected) {
+        PutRedirected(ch);
+        return;
+    }
     Cursor c = GetCursor();
     if (ch == '\r') {
         c.column = 0;
@@ -121,11 +156,18 @@ void ConsoleStart()
     r.bx = static_cast<uint16_t>(page << 8);
     Interrupt<0x10>(r);
     TakeStartAttribute(static_cast<unsigned char>(r.ax >> 8));
+
+    // Standard output is the console where DOS calls it a device (bit 7) that is the console's
+    // output (bit 1).
+    r = {};
+    r.ax = 0x4400;
+    r.bx = 1;
+    redirected = Interrupt<0x21>(r) || (r.dx & 0x82) != 0x82;
 }
 
 unsigned int CursorColumn()
 {
-    return GetCursor().column + 1u;
+    return (redirected ? outColumn : GetCursor().column) + 1u;
 }
 
 void WriteChar(unsigned char ch)
@@ -134,9 +176,10 @@ void WriteChar(unsigned char ch)
     Put(ch);
 }
 
-// Every character is in video memory as soon as WriteChar returns.
+// On the screen every character is in video memory as soon as WriteChar returns.
 void FlushScreen()
 {
+    FlushPending();
 }
 
 // The screen is the only place for warnings.
@@ -147,6 +190,7 @@ void StartWarning()
 unsigned short WaitForKey()
 {
     CheckBreak();
+    FlushPending();
     // A Ctrl-Break during the wait comes back as a key of 0; the run ends at the output or key
     // read that follows it.
     Registers r{};

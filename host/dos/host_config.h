@@ -30,5 +30,7 @@ constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
 constexpr bool kShortNames = false;
+// DOS passes at most 126 characters of a command line, and cuts a longer one unsaid.
+constexpr bool kCutsCommandLine = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

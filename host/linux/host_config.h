@@ -35,5 +35,6 @@ constexpr bool kSearchWildcards = false;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
 constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -25,5 +25,6 @@ constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
 constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

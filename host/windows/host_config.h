@@ -31,6 +31,7 @@ constexpr bool kHasTrash = true;
 #define VORN_TRASH_NAME "the Recycle Bin"
 // Where the volume makes 8.3 names, the search matches them as well as the names themselves.
 constexpr bool kShortNames = true;
+constexpr bool kCutsCommandLine = false;
 // The program, and the files in the run's directory that its standard output and error go to.
 constexpr unsigned int kSelfNameCount = 3;
 extern const char* const kSelfNames[kSelfNameCount];
