@@ -1,19 +1,15 @@
 """Start-up and the command line of VORN.EXE in DOSBox: the banner and separator in their
 colours, the usage screen, the warnings, and parameters cut from the DOS command tail."""
+import os
+import sys
 import unittest
 
 from dosrun import DosCase, Job
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from usage_screens import VORN_USAGE as USAGE  # noqa: E402
+
 WHITE, GREY, DARK_GREY = 0x0F, 0x07, 0x08
-USAGE = [
-    "usage:  VORN [options] files to keep...",
-    "",
-    "options:",
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /L  List the files that would be deleted; delete nothing.",
-    "  /?  This screen.",
-]
 LONG_OPTION = "/" + "Q" * 99
 
 

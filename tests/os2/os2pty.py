@@ -5,20 +5,12 @@ import re
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 import vornpty  # noqa: E402
+from usage_screens import VORN_USAGE as USAGE  # noqa: E402,F401  (the screen the DOS tests expect too)
 
 REPORT = "os2 stand-in:"
-# The usage screen, line by line.
-USAGE = [
-    "usage:  VORN [options] files to keep...",
-    "",
-    "options:",
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /L  List the files that would be deleted; delete nothing.",
-    "  /?  This screen.",
-]
 
 
 class Screen(vornpty.Screen):

@@ -8,12 +8,14 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+import tmuxpane  # noqa: E402  (the tmux pane that the Linux tests drive too)
 import vornpty  # noqa: E402  (the folders, files and listings of the Linux end-to-end tests)
 from vornpty import BANNER, CLOSING, folder, listing, made_folder, touch  # noqa: E402,F401
 
 WINE = VORN = PREFIX = PROBE = None
-GUARD = 30  # seconds after which a run is taken to hang
+GUARD = tmuxpane.GUARD  # seconds after which a run is taken to hang
 # The usage screen: the '/' options and --help and --version, with the exit statuses of Linux.
 USAGE = vornpty.USAGE[:4] + [
     "  /P  Prompt for confirmation on delete of each file.",
@@ -110,35 +112,16 @@ def attrib(cwd, flags, *names):
                    capture_output=True, timeout=GUARD)
 
 
-class Tmux:
-    """One tmux server of the test's own, whose one pane is the console of a Wine program."""
+class Tmux(tmuxpane.Pane):
+    """A tmux pane whose console is that of a Wine program, started in cwd with the test's Wine variables."""
 
     def __init__(self, test, cwd, command, env=None, columns=100):
         assert cwd in vornpty._made
-        self.socket = "vorn-wine-%d-%d" % (os.getpid(), id(self))
         variables = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment(env).items()
                              if k.startswith("WINE") or k == "NO_COLOR")
         line = "cd %s && env %s %s %s; sleep 60" % (shlex.quote(cwd), variables, shlex.quote(WINE),
                                                     " ".join(map(shlex.quote, command)))
-        self.tmux("new-session", "-d", "-x", str(columns), "-y", "30", line)
-        test.addCleanup(self.tmux, "kill-server")
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
-                              check=True, capture_output=True, text=True).stdout
-
-    def screen(self, colours=False):
-        return self.tmux("capture-pane", "-p", *(["-e"] if colours else [])).split("\n")
-
-    def wait_for(self, text, count=1):
-        deadline = time.monotonic() + GUARD
-        while "\n".join(self.screen()).count(text) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError("%r never shown %d times; screen: %r" % (text, count, self.screen()))
-            time.sleep(0.05)
-
-    def keys(self, *keys):
-        self.tmux("send-keys", *keys)
+        super().__init__(test, line, columns=columns, rows=30)
 
 
 def main():
