@@ -157,9 +157,14 @@ Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
     return Interrupt<0x21>(r) ? kStayed : kDisposed;
 }
 
-unsigned int FinishDisposing()
+// Every disposal is done at once: nothing is queued.
+void FinishDisposing()
 {
-    return 0;   // nothing was queued
+}
+
+bool TakeUndisposed(Text*, Outcome*)
+{
+    return false;
 }
 
 Text GetCurDir(unsigned char drive)

@@ -83,9 +83,14 @@ Outcome DisposeFile(const Text& name, DisposalWay, DisposalWait wait)
     return DosDelete(file) == NO_ERROR ? kDisposed : kStayed;
 }
 
-unsigned int FinishDisposing()
+// Every disposal is done at once: nothing is queued.
+void FinishDisposing()
 {
-    return 0;   // nothing was queued
+}
+
+bool TakeUndisposed(Text*, Outcome*)
+{
+    return false;
 }
 
 Text GetCurDir(unsigned char drive)

@@ -470,10 +470,12 @@ std::vector<std::string> OtherThreads()
 
 // Queued deletions run on min(4, processors) workers, none with one processor, where each is done
 // at once; calls that do not wait for a server start no more; after FinishDisposing every file
-// is gone, what the deletion refuses is still there, and each refusal is told once, by the call or
-// by FinishDisposing; a name already gone is no refusal. More names than the queue holds make the
-// producer wait for room, and the last batch, not full, goes at FinishDisposing. Names come as a
-// search delivers them, each with its inode number, and again without one.
+// is gone, what the deletion refuses is still there, and each refusal is told once, with its
+// reason, by the call or by TakeUndisposed, taken after each call as the driver does; so is a
+// name already gone. More names than the queue holds make the producer wait for room, more
+// refused ones than it holds are all told, and the last batch, not full, goes at
+// FinishDisposing. Names come as a search delivers them, each with its inode number, and again
+// without one.
 TEST_F(HostFiles, QueuedDeletions)
 {
     cpu_set_t all;
@@ -493,33 +495,48 @@ TEST_F(HostFiles, QueuedDeletions)
         File("keep");
         File("readonly", 0444);
         Dir("dir");
-        std::vector<std::string> erased;
+        std::vector<std::string> erased, readOnly;
         for (int i = 0; i < 3000; ++i) {
             erased.push_back("f" + std::to_string(i));
             File(erased.back());
         }
+        for (int i = 0; i < 1500; ++i) {
+            readOnly.push_back("r" + std::to_string(i));
+            File(readOnly.back(), 0444);
+        }
         const Outcome handedOn = count == 1 ? kDisposed : kQueued;
+        std::map<std::string, Outcome> told;
+        auto dispose = [&](const Text& name) {
+            Outcome outcome = DisposeFile(name, kDelete, kMayQueue);
+            if (outcome != kQueued && outcome != kDisposed) {
+                EXPECT_TRUE(told.emplace(Str(name), outcome).second) << Str(name);
+            }
+            Text taken;
+            Outcome takenOutcome;
+            while (TakeUndisposed(&taken, &takenOutcome)) {
+                EXPECT_TRUE(told.emplace(Str(taken), takenOutcome).second) << Str(taken);
+            }
+            return outcome;
+        };
         DirEntry entry;
         Names searched;
         for (unsigned status = FindFirst(Txt("f1*"), kSearchMask, &entry); status == 0; status = FindNext(&entry)) {
-            EXPECT_EQ(DisposeFile(entry.name, kDelete, kMayQueue), handedOn) << Str(entry.name);
+            EXPECT_EQ(dispose(entry.name), handedOn) << Str(entry.name);
             searched.insert(Str(entry.name));
         }
         FindClose(&entry);
         EXPECT_EQ(searched.size(), 1111u);
         for (const auto& name : erased) {
             if (searched.count(name) == 0) {
-                EXPECT_EQ(DisposeFile(Txt(name), kDelete, kMayQueue), handedOn) << name;
+                EXPECT_EQ(dispose(Txt(name)), handedOn) << name;
             }
         }
-        unsigned int stayed = 0;
-        for (const char* refused : {"readonly", "dir", "dir/x"}) {
-            Outcome outcome = DisposeFile(Txt(refused), kDelete, kMayQueue);
-            EXPECT_NE(outcome, kDisposed) << refused;
-            stayed += outcome != kQueued && outcome != kAlreadyGone;
+        for (const auto& name : readOnly) {
+            EXPECT_NE(dispose(Txt(name)), kDisposed) << name;
         }
-        // A name that is already gone left no file in place: the erasers do not count it.
-        EXPECT_NE(DisposeFile(Txt("missing"), kDelete, kMayQueue), kDisposed);
+        for (const char* refused : {"readonly", "dir", "dir/x", "missing"}) {
+            EXPECT_NE(dispose(Txt(refused)), kDisposed) << refused;
+        }
 
         const std::vector<std::string> workers = OtherThreads();
         EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";
@@ -529,13 +546,27 @@ TEST_F(HostFiles, QueuedDeletions)
         for (const auto& task : workers)
             EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
 
-        EXPECT_EQ(stayed + FinishDisposing(), 3u) << count << " processors";
+        FinishDisposing();
+        Text taken;
+        Outcome takenOutcome;
+        while (TakeUndisposed(&taken, &takenOutcome)) {
+            EXPECT_TRUE(told.emplace(Str(taken), takenOutcome).second) << Str(taken);
+        }
+        std::map<std::string, Outcome> refusals = {
+            {"readonly", kStayedReadOnly}, {"dir", kStayed}, {"dir/x", kStayed}, {"missing", kAlreadyGone}};
+        for (const auto& name : readOnly)
+            refusals[name] = kStayedReadOnly;
+        EXPECT_EQ(told, refusals) << count << " processors";
         // A joined thread may linger in /proc for a moment after its join has returned.
         for (int i = 0; i < 1000 && !OtherThreads().empty(); ++i)
             usleep(1000);
         EXPECT_TRUE(OtherThreads().empty());
-        EXPECT_EQ(NamesOf(Search("*.*")), Names({"keep", "readonly", "dir"})) << count << " processors";
+        Names left = {"keep", "readonly", "dir"};
+        left.insert(readOnly.begin(), readOnly.end());
+        EXPECT_EQ(NamesOf(Search("*.*")), left) << count << " processors";
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        for (const auto& name : readOnly)
+            ASSERT_EQ(unlink(name.c_str()), 0);
         ASSERT_EQ(chmod("readonly", 0644), 0);
         ASSERT_EQ(unlink("readonly"), 0);
         ASSERT_EQ(unlink("keep"), 0);
@@ -623,7 +654,10 @@ TEST_F(HostFiles, OneDirectoryForTheWholeRun)
     EXPECT_EQ(DisposeFile(Txt("x"), kDelete, kAwait), kDisposed);
     EXPECT_EQ(DisposeFile(Txt("z"), kDelete, kAwait), kAlreadyGone);
     EXPECT_NE(DisposeFile(Txt("y"), kDelete, kMayQueue), kStayed);
-    EXPECT_EQ(FinishDisposing(), 0u);
+    FinishDisposing();
+    Text left;
+    Outcome outcome;
+    EXPECT_FALSE(TakeUndisposed(&left, &outcome));
     EXPECT_TRUE(Exists("x"));
     EXPECT_TRUE(Exists("z"));
     EXPECT_FALSE(Exists("../x"));
