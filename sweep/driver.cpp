@@ -42,7 +42,10 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
 static void StartWarningLine()
 {
     StartWarning();
-    PipeWrite(kWarningPrefix);
+    if constexpr (kWarningPrefix[0] != '\0') {
+        PipeWrite("|07");
+        PipeWrite(kWarningPrefix);
+    }
 }
 
 [[noreturn]] static void Warn(const char* what, RunStatus ending = kRefused)

@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 import vornpty
-from vornpty import (BANNER, CLOSING, COMPLETE, GREY, LIGHT_RED, REFUSED, SOME_STAYED, WHITE, folder, listing,
+from vornpty import (BANNER, CLOSING, COMPLETE, COUNTS, GREY, LIGHT_RED, REFUSED, SOME_STAYED, WHITE, folder, listing,
                      long_names_folder, made_folder, run, touch)
 
 
@@ -27,18 +27,20 @@ def mixed_folder(test):
     return parent, work
 
 
-def redirected(test, args, cwd, keys=None, status=COMPLETE):
-    """Runs vorn with its output in a pipe and keys (if any) from standard input; gives the lines
-    between the separator and the closing."""
+def redirected(test, args, cwd, keys=None, status=COMPLETE, stayed=b""):
+    """Runs vorn with its output in a pipe and keys (if any) from standard input, what stayed on
+    standard error; gives the lines between the separator and the counts."""
     p = subprocess.run([vornpty.VORN] + args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        start_new_session=True, timeout=vornpty.GUARD,
                        **({"stdin": subprocess.DEVNULL} if keys is None else {"input": keys}))
-    test.assertEqual((p.returncode, p.stderr), (status, b""))
+    test.assertEqual((p.returncode, p.stderr), (status, stayed))
     lines = p.stdout.decode().split("\n")
     test.assertRegex(lines[1], "^" + BANNER + "$")
-    test.assertEqual(lines[-4:-2], ["", "done!"])
+    test.assertEqual(lines[-5], "")
+    test.assertRegex(lines[-4], "^" + COUNTS + "$")
+    test.assertEqual(lines[-3], "done!")
     test.assertRegex(lines[-2], "^" + CLOSING + "$")
-    return lines[3:-4]
+    return lines[3:-5]
 
 
 class Sweep(unittest.TestCase):
@@ -52,10 +54,12 @@ class Sweep(unittest.TestCase):
         self.assertEqual(listing(work), {"a.txt", "readonly.txt", "vorn", "VORN.EXE", "sub/", "sub/inner.txt",
                                          "empty/", ".dotdir/"})
         self.assertTrue(outside <= listing(parent))
+        # What stayed is said, and the counts: directories are none of them.
         lines = v.screen().lines()
-        self.assertEqual(lines[4:6], ["", "done!"])
-        self.assertRegex(lines[6], "^" + CLOSING + "$")
-        self.assertEqual(len(lines), 7)
+        self.assertEqual(lines[4:8], ["file: readonly.txt - not deleted: read-only.", "",
+                                      "7 files deleted, 3 kept. 1 stayed.", "done!"])
+        self.assertRegex(lines[8], "^" + CLOSING + "$")
+        self.assertEqual(len(lines), 9)
 
     def test_verbose_reports_each_entry_acted_on(self):
         _, work = mixed_folder(self)
@@ -63,8 +67,8 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.status, SOME_STAYED)
         screen = v.screen()
         lines = screen.lines()
-        reports = lines[4:-3]
-        self.assertEqual(lines[-3:-1], ["", "done!"])
+        reports = lines[4:-4]
+        self.assertEqual(lines[-4:-1], ["", "7 files deleted, 3 kept. 1 stayed.", "done!"])
         self.assertRegex(lines[-1], "^" + CLOSING + "$")
         # The read-only file is reported as it stays, and why; folders and kept names are not reported.
         names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
@@ -83,9 +87,10 @@ class Sweep(unittest.TestCase):
         v = run(self, ["/L", "/p", "a.txt"], work)
         self.assertEqual(v.status, COMPLETE)
         lines = v.screen().lines()
-        self.assertEqual(lines[-3:-1], ["", "done!"])
+        self.assertEqual(lines[-4:-1], ["", "7 files would be deleted, 3 kept. 1 would stay. Nothing was deleted.",
+                                        "done!"])
         names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
-        self.assertEqual(sorted(lines[4:-3]), sorted(["file: %s - would be deleted." % n for n in names] +
+        self.assertEqual(sorted(lines[4:-4]), sorted(["file: %s - would be deleted." % n for n in names] +
                                                      ["file: readonly.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
         # The real run then deletes what the listing named, and nothing else.
@@ -97,8 +102,8 @@ class Sweep(unittest.TestCase):
         touch(work, "keep")
         v = run(self, ["/v", "/p", "keep"], work)
         self.assertEqual(v.status, 0)
-        self.assertEqual(v.screen().lines()[4:6], ["", "done!"])
-        self.assertEqual(len(v.screen().lines()), 7)
+        self.assertEqual(v.screen().lines()[4:7], ["", "0 files deleted, 1 kept.", "done!"])
+        self.assertEqual(len(v.screen().lines()), 8)
 
     def test_keep_patterns(self):
         names = {"a.txt", "B.TXT", "readme", "README.TXT", "archive.tar.txt", "holiday.2024.jpg", "notes.doc",
@@ -154,10 +159,10 @@ class Sweep(unittest.TestCase):
             # (parameters, what stays, the last row shown, the exit status)
             (files, set(files), CLOSING, COMPLETE),
             (files[:200] + ["/v"] + files[200:], set(files), CLOSING, COMPLETE),
-            (files[:299] + ["nosuch"], set(files) | {"gone.txt"}, "Warning: nosuch does not exist!", REFUSED),
-            (files[:299] + ["/x"], set(files) | {"gone.txt"}, "Warning: /x is not a valid parameter!", REFUSED),
+            (files[:299] + ["nosuch"], set(files) | {"gone.txt"}, "vorn: Warning: nosuch does not exist!", REFUSED),
+            (files[:299] + ["/x"], set(files) | {"gone.txt"}, "Try 'vorn --help'.", REFUSED),
             (files[:299] + ["../gone.txt"], set(files) | {"gone.txt"},
-             "Warning: ../gone.txt is not in the current directory!", REFUSED),
+             "vorn: Warning: ../gone.txt is not in the current directory!", REFUSED),
         ]
         for args, kept, last, status in cases:
             with self.subTest(last=args[-1]):
@@ -219,12 +224,17 @@ class Sweep(unittest.TestCase):
                 self.assertEqual(sorted(listed), ["file: %s - would be deleted." % gone,
                                                   "file: %s - would stay: read-only." % stays])
                 asked = redirected(self, ["/p", "/v", "keep"], work, b"y\ny\n", SOME_STAYED)
+                # Without /V, what stayed is said on standard error, and only that.
+                touch(work, gone)
+                self.assertEqual(sorted(redirected(self, ["/p", "keep"], work, b"y\ny\n", SOME_STAYED,
+                                                   ("file: %s - not deleted: read-only.\n" % stays).encode())),
+                                 sorted(["Delete %s (Y/n)? y" % gone, "Delete %s (Y/n)? y" % stays]))
                 self.assertEqual(sorted(asked), sorted(["Delete %s (Y/n)? y" % gone, "file: %s - deleted." % gone,
                                                         "Delete %s (Y/n)? y" % stays,
                                                         "file: %s - not deleted: read-only." % stays]))
                 self.assertEqual(listing(work), {"keep", stays})
                 touch(work, gone)
-                shown = "".join(run(self, ["/v", "keep"], work).screen().lines()[4:-3])
+                shown = "".join(run(self, ["/v", "keep"], work).screen().lines()[4:-4])
                 reports = ["file: %s - deleted." % gone, "file: %s - not deleted: read-only." % stays]
                 self.assertIn(shown, {reports[0] + reports[1], reports[1] + reports[0]})
 
@@ -260,7 +270,7 @@ class Sweep(unittest.TestCase):
                 if shown is None:
                     self.assertEqual(listing(work), {name})
                 else:
-                    self.assertEqual("".join(v.screen().lines()[4:]), "Warning: " + shown + "... is too long!")
+                    self.assertEqual("".join(v.screen().lines()[4:]), "vorn: Warning: " + shown + "... is too long!")
                     self.assertEqual(listing(work), {name, name + "xy", "gone"})
 
 
@@ -314,7 +324,7 @@ class DashOptions(unittest.TestCase):
                 v = run(self, args, work, keys=keys)
                 self.assertEqual(v.status, COMPLETE)
                 self.assertEqual(listing(work), kept)
-                self.assertEqual(v.screen().lines()[4:-3], lines)
+                self.assertEqual(v.screen().lines()[4:-4], lines)
 
     def test_after_two_dashes_a_full_path_is_a_keep_pattern(self):
         _, work = folder(self)

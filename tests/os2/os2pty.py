@@ -14,10 +14,10 @@ USAGE = [
     "usage:  VORN [options] files to keep...",
     "",
     "options:",
+    "  /?  This screen.",
     "  /P  Prompt for confirmation on delete of each file.",
     "  /V  Verbose mode. Tell what is happening.",
     "  /L  List the files that would be deleted; delete nothing.",
-    "  /?  This screen.",
 ]
 
 

@@ -9,7 +9,7 @@ from os2pty import USAGE, run
 import vornpty
 from vornpty import DARK_GREY, GREY, WHITE, folder, listing, touch
 
-BANNER = "vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
+BANNER = "vorn v%s :: coded by tavik[zolt!] :: tavik@zolt.example" % vornpty.VERSION
 
 
 def rows_of(text, cols=80):
@@ -33,7 +33,7 @@ class Screen(unittest.TestCase):
         screen = run(self, ["/?"], work).vio
         # The background stays the one of the cell under the cursor at the start: black.
         self.assertEqual({bg for row in screen.all_rows() for _, _, bg in row}, {None})
-        self.assertEqual(screen.runs(1)[:2], [("vorn v1.4 ", WHITE), (":: ", GREY)])
+        self.assertEqual(screen.runs(1)[:2], [("vorn v%s " % vornpty.VERSION, WHITE), (":: ", GREY)])
         self.assertEqual(screen.runs(2), [("-" * 80, DARK_GREY)])
         self.assertEqual(screen.runs(6), [("options:", WHITE)])
 
