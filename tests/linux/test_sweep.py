@@ -5,6 +5,7 @@ import subprocess
 import unittest
 
 import vornpty
+from test_faults import as_nobody, may_become_nobody, others_may_run
 from vornpty import (BANNER, CLOSING, COMPLETE, COUNTS, GREY, LIGHT_RED, REFUSED, SOME_STAYED, WHITE, folder, listing,
                      long_names_folder, made_folder, run, touch)
 
@@ -304,6 +305,80 @@ class ExitStatus(unittest.TestCase):
                 v = run(self, args, work, keys=keys)
                 self.assertEqual(v.status, status)
                 self.assertEqual(listing(work), {"keep", "ro"} if gone else {"keep", "a", "b", "ro"})
+
+
+class StreamsApart(unittest.TestCase):
+    """What a run writes, standard output and standard error apart: the reports, the counts and the
+    closing on the first; what stayed, unless /V or /L reports it with the rest, and what the trash
+    did not take, on the second; with -q nothing at all on the first."""
+
+    def run_apart(self, args, setup):
+        parent, work = folder(self)
+        os.chmod(parent, 0o755)
+        touch(work, "keep", "a", "b", "ro")
+        os.chmod(os.path.join(work, "ro"), 0o444)
+        xdg = os.path.join(parent, "xdg")   # the home trash, on the folder's file system
+        os.mkdir(xdg)
+        preexec = setup(work, xdg) if setup else None
+        p = subprocess.run([vornpty.VORN] + args, cwd=work, capture_output=True, stdin=subprocess.DEVNULL,
+                           start_new_session=True, timeout=vornpty.GUARD, preexec_fn=preexec,
+                           env=dict(os.environ, HOME=parent, XDG_DATA_HOME=xdg, XDG_STATE_HOME=xdg))
+        return p, work, xdg
+
+    def unwritable(self, work, xdg):
+        """The folder as one its user may read but not change; skipped where no such user can be had."""
+        if os.geteuid() != 0 or not may_become_nobody() or not others_may_run(vornpty.VORN):
+            self.skipTest("no unprivileged user to run vorn as")
+        os.chmod(work, 0o555)
+        self.addCleanup(os.chmod, work, 0o755)
+        return as_nobody
+
+    @staticmethod
+    def no_trash(work, xdg):
+        """Where the home trash should be, a file."""
+        touch(xdg, "Trash")
+
+    def test_each_kind_of_run(self):
+        ro = "file: ro - not deleted: read-only."
+        gone = ["file: a - deleted.", "file: b - deleted."]
+        cases = [
+            # (parameters, set-up, exit status, standard output after the separator, standard error;
+            # the lines of each in any order but the last three of standard output)
+            (["keep"], None, SOME_STAYED, ["", "2 files deleted, 1 kept. 1 stayed.", "done!"], [ro]),
+            (["keep", "ro"], None, COMPLETE, ["", "2 files deleted, 2 kept.", "done!"], []),
+            (["/V", "keep"], None, SOME_STAYED, gone + [ro, "", "2 files deleted, 1 kept. 1 stayed.", "done!"], []),
+            (["/L", "keep"], None, COMPLETE,
+             ["file: a - would be deleted.", "file: b - would be deleted.", "file: ro - would stay: read-only.", "",
+              "2 files would be deleted, 1 kept. 1 would stay. Nothing was deleted.", "done!"], []),
+            (["/T", "keep"], None, SOME_STAYED, ["", "2 files moved to the trash, 1 kept. 1 stayed.", "done!"],
+             ["file: ro - not moved: read-only."]),
+            (["-q", "keep"], None, SOME_STAYED, None, [ro]),
+            (["--quiet", "keep", "ro"], None, COMPLETE, None, []),
+            (["-q", "nosuch"], None, REFUSED, None, ["vorn: Warning: nosuch does not exist!"]),
+            (["keep"], self.unwritable, SOME_STAYED, ["", "0 files deleted, 1 kept. 3 stayed.", "done!"],
+             ["file: a - not deleted: permission denied.", "file: b - not deleted: permission denied.", ro]),
+            (["-q", "/T", "keep"], self.no_trash, SOME_STAYED, None,
+             ["file: a - not moved.", "file: b - not moved.", "file: ro - not moved: read-only.",
+              "vorn: 2 files not moved (trash: %s)"]),
+        ]
+        for args, setup, status, out, err in cases:
+            with self.subTest(args=args, setup=setup and setup.__name__):
+                p, work, xdg = self.run_apart(args, setup)
+                self.assertEqual(p.returncode, status)
+                err = [line.replace("%s", os.path.join(xdg, "Trash")) for line in err]
+                self.assertEqual(sorted(p.stderr.decode().splitlines()), sorted(err))
+                stdout = p.stdout.decode()
+                if out is None:
+                    self.assertEqual(stdout, "")
+                    continue
+                lines = stdout.split("\n")
+                self.assertEqual(lines[:3], ["", lines[1], "-" * 80])
+                self.assertRegex(lines[1], "^" + BANNER + "$")
+                self.assertRegex(lines[-2], "^" + CLOSING + "$")
+                self.assertEqual(lines[-1], "")
+                body = lines[3:-2]
+                self.assertEqual(body[-3:], out[-3:])
+                self.assertEqual(sorted(body[:-3]), sorted(out[:-3]))
 
 
 class DashOptions(unittest.TestCase):
