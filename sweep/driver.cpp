@@ -339,7 +339,7 @@ static void ActOnEntry()
     DisposalWay way = ToTrash() ? kTrash : kDelete;
     // A listing asks nothing and does nothing: the host tells what the disposal would do.
     if (Driver.ListMode) {
-        Tell(Driver.SearchEntry.name, DisposeFile(Driver.SearchEntry.name, way, kJudge));
+        Tell(Driver.SearchEntry.name, DisposeFile(Driver.SearchEntry, way, kJudge));
         return;
     }
     if (Driver.PromptMode) {
@@ -352,7 +352,7 @@ static void ActOnEntry()
     // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
-    Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, wait);
+    Outcome outcome = DisposeFile(Driver.SearchEntry, way, wait);
     if (outcome == kQueued) {
         Count(outcome);
         TellUndisposed();
