@@ -154,6 +154,14 @@ class Sweep(unittest.TestCase):
         self.assertEqual((v.status, v.lines[-1]), (2, "Warning: -v does not exist!"))
         self.assertEqual(len(listing(work)), 5)
 
+    def test_quiet_run_writes_nothing_when_nothing_went_wrong(self):
+        # /Q: no banner, no counts, no closing; -q is a keep pattern here.
+        _, work = folder(self)
+        touch(work, "keep", "-q", "gone")
+        v = run(self, ["/Q", "keep", "-q"], work)
+        self.assertEqual((v.status, v.lines), (0, []))
+        self.assertEqual(listing(work), {"keep", "-q"})
+
     def test_a_file_gone_before_its_turn_and_the_time_waited(self):
         # While /P waits for its key, another program removes the file: vorn.exe says so, and nothing stayed.
         # The time waited counts in the elapsed line, which no longer than the whole run.

@@ -36,8 +36,9 @@ class Run:
     def __init__(self, status, raw):
         self.status, self.raw = status, raw
         self.text = raw.decode("utf-8")
-        assert self.text.endswith("\r\n") and "\n" not in self.text.replace("\r\n", ""), raw
-        self.lines = self.text[:-2].split("\r\n")
+        # A quiet run that went right writes nothing at all.
+        assert self.text == "" or (self.text.endswith("\r\n") and "\n" not in self.text.replace("\r\n", "")), raw
+        self.lines = self.text[:-2].split("\r\n") if self.text else []
 
     def reports(self):
         """The lines between the separator and the counts, in no particular order."""
