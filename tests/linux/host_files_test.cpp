@@ -475,14 +475,35 @@ std::vector<std::string> OtherThreads()
     return tasks;
 }
 
+// What the disposals that left their file told: by the call's outcome, or by TakeUndisposed, which
+// is asked after each call as the driver asks it. Each name is told once.
+using Told = std::map<std::string, Outcome>;
+
+void TakeTold(Told* told)
+{
+    Text name;
+    Outcome outcome;
+    while (TakeUndisposed(&name, &outcome)) {
+        EXPECT_TRUE(told->emplace(Str(name), outcome).second) << Str(name);
+    }
+}
+
+Outcome DisposeTelling(const DirEntry& entry, Told* told)
+{
+    Outcome outcome = DisposeFile(entry, kDelete, kMayQueue);
+    if (outcome != kQueued && outcome != kDisposed) {
+        EXPECT_TRUE(told->emplace(Str(entry.name), outcome).second) << Str(entry.name);
+    }
+    TakeTold(told);
+    return outcome;
+}
+
 // Queued deletions run on min(4, processors) workers, none with one processor, where each is done
 // at once; calls that do not wait for a server start no more; after FinishDisposing every file
 // is gone, what the deletion refuses is still there, and each refusal is told once, with its
-// reason, by the call or by TakeUndisposed, taken after each call as the driver does; so is a
-// name already gone. More names than the queue holds make the producer wait for room, more
-// refused ones than it holds are all told, and the last batch, not full, goes at
-// FinishDisposing. Names come as a search delivers them, each with its inode number, and again
-// without one.
+// reason; so is a name already gone. More names than the queue holds make the producer wait for
+// room, and the last batch, not full, goes at FinishDisposing. Names come as a search delivers
+// them, each with its inode number, and again without one.
 TEST_F(HostFiles, QueuedDeletions)
 {
     cpu_set_t all;
@@ -502,47 +523,28 @@ TEST_F(HostFiles, QueuedDeletions)
         File("keep");
         File("readonly", 0444);
         Dir("dir");
-        std::vector<std::string> erased, readOnly;
+        std::vector<std::string> erased;
         for (int i = 0; i < 3000; ++i) {
             erased.push_back("f" + std::to_string(i));
             File(erased.back());
         }
-        for (int i = 0; i < 1500; ++i) {
-            readOnly.push_back("r" + std::to_string(i));
-            File(readOnly.back(), 0444);
-        }
         const Outcome handedOn = count == 1 ? kDisposed : kQueued;
-        std::map<std::string, Outcome> told;
-        auto dispose = [&](const DirEntry& entry) {
-            Outcome outcome = DisposeFile(entry, kDelete, kMayQueue);
-            if (outcome != kQueued && outcome != kDisposed) {
-                EXPECT_TRUE(told.emplace(Str(entry.name), outcome).second) << Str(entry.name);
-            }
-            Text taken;
-            Outcome takenOutcome;
-            while (TakeUndisposed(&taken, &takenOutcome)) {
-                EXPECT_TRUE(told.emplace(Str(taken), takenOutcome).second) << Str(taken);
-            }
-            return outcome;
-        };
+        Told told;
         DirEntry entry;
         Names searched;
         for (unsigned status = FindFirst(Txt("f1*"), kSearchMask, &entry); status == 0; status = FindNext(&entry)) {
-            EXPECT_EQ(dispose(entry), handedOn) << Str(entry.name);
+            EXPECT_EQ(DisposeTelling(entry, &told), handedOn) << Str(entry.name);
             searched.insert(Str(entry.name));
         }
         FindClose(&entry);
         EXPECT_EQ(searched.size(), 1111u);
         for (const auto& name : erased) {
             if (searched.count(name) == 0) {
-                EXPECT_EQ(dispose(Entry(name)), handedOn) << name;
+                EXPECT_EQ(DisposeTelling(Entry(name), &told), handedOn) << name;
             }
         }
-        for (const auto& name : readOnly) {
-            EXPECT_NE(dispose(Entry(name)), kDisposed) << name;
-        }
         for (const char* refused : {"readonly", "dir", "dir/x", "missing"}) {
-            EXPECT_NE(dispose(Entry(refused)), kDisposed) << refused;
+            EXPECT_NE(DisposeTelling(Entry(refused), &told), kDisposed) << refused;
         }
 
         const std::vector<std::string> workers = OtherThreads();
@@ -554,31 +556,41 @@ TEST_F(HostFiles, QueuedDeletions)
             EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
 
         FinishDisposing();
-        Text taken;
-        Outcome takenOutcome;
-        while (TakeUndisposed(&taken, &takenOutcome)) {
-            EXPECT_TRUE(told.emplace(Str(taken), takenOutcome).second) << Str(taken);
-        }
-        std::map<std::string, Outcome> refusals = {
-            {"readonly", kStayedReadOnly}, {"dir", kStayed}, {"dir/x", kStayed}, {"missing", kAlreadyGone}};
-        for (const auto& name : readOnly)
-            refusals[name] = kStayedReadOnly;
-        EXPECT_EQ(told, refusals) << count << " processors";
+        TakeTold(&told);
+        EXPECT_EQ(told, (Told{{"readonly", kStayedReadOnly}, {"dir", kStayed}, {"dir/x", kStayed},
+                              {"missing", kAlreadyGone}}))
+            << count << " processors";
         // A joined thread may linger in /proc for a moment after its join has returned.
         for (int i = 0; i < 1000 && !OtherThreads().empty(); ++i)
             usleep(1000);
         EXPECT_TRUE(OtherThreads().empty());
-        Names left = {"keep", "readonly", "dir"};
-        left.insert(readOnly.begin(), readOnly.end());
-        EXPECT_EQ(NamesOf(Search("*.*")), left) << count << " processors";
+        EXPECT_EQ(NamesOf(Search("*.*")), Names({"keep", "readonly", "dir"})) << count << " processors";
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-        for (const auto& name : readOnly)
-            ASSERT_EQ(unlink(name.c_str()), 0);
         ASSERT_EQ(chmod("readonly", 0644), 0);
         ASSERT_EQ(unlink("readonly"), 0);
         ASSERT_EQ(unlink("keep"), 0);
         ASSERT_EQ(rmdir("dir"), 0);
     }
+}
+
+// More refusals than the erasers hold names at once, among deletions: every one is told, with its
+// reason, and nothing of the files that went.
+TEST_F(HostFiles, EveryRefusalOfTheErasersIsTold)
+{
+    Told told, refusals;
+    for (int i = 0; i < 1500; ++i) {
+        File("r" + std::to_string(i), 0444);
+        File("f" + std::to_string(i));
+        refusals["r" + std::to_string(i)] = kStayedReadOnly;
+        EXPECT_NE(DisposeTelling(Entry("r" + std::to_string(i)), &told), kDisposed);
+        EXPECT_NE(DisposeTelling(Entry("f" + std::to_string(i)), &told), kStayed);
+    }
+    FinishDisposing();
+    TakeTold(&told);
+    EXPECT_EQ(told, refusals);
+    EXPECT_EQ(NamesOf(Search("f*")), Names());
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_EQ(unlink(("r" + std::to_string(i)).c_str()), 0);
 }
 
 TEST_F(HostFiles, EntriesErasedWhileTheSearchIsOpen)
