@@ -17,33 +17,20 @@ uint8_t page;
 uint8_t columns;
 uint8_t rows;
 
-// Redirected output: the text not yet written, and the column it reached (from 0).
+// Redirected output, and the column it reached (from 0).
 bool redirected;
-unsigned char pending[128];
-uint8_t pendingUsed;
 uint8_t outColumn;
 
-void FlushPending()
-{
-    Registers r{};
-    r.ax = 0x4000;
-    r.bx = 1;
-    r.cx = pendingUsed;
-    r.dx = Offset(pending);
-    if (pendingUsed > 0)
-        Interrupt<0x21>(r);
-    pendingUsed = 0;
-}
-
-// Each line goes out at its end, so that a pipe's reader has it whole.
+// Through DOS's character output, which writes to standard output wherever it goes.
 void PutRedirected(unsigned char ch)
 {
     if (ch == '\a')
         return;
     outColumn = ch == '\r' || ch == '\n' ? 0 : static_cast<uint8_t>(outColumn + 1);
-    pending[pendingUsed++] = ch;
-    if (ch == '\n' || pendingUsed == sizeof pending)
-        FlushPending();
+    Registers r{};
+    r.ax = 0x0200;
+    r.dx = ch;
+    Interrupt<0x21>(r);
 }
 
 struct Cursor {
@@ -176,10 +163,9 @@ void WriteChar(unsigned char ch)
     Put(ch);
 }
 
-// On the screen every character is in video memory as soon as WriteChar returns.
+// Every character is in video memory, or with DOS, as soon as WriteChar returns.
 void FlushScreen()
 {
-    FlushPending();
 }
 
 // The screen is the only place for warnings.
@@ -190,7 +176,6 @@ void StartWarning()
 unsigned short WaitForKey()
 {
     CheckBreak();
-    FlushPending();
     // A Ctrl-Break during the wait comes back as a key of 0; the run ends at the output or key
     // read that follows it.
     Registers r{};

@@ -18,7 +18,6 @@ ClockReading ReadClock()
 
 void Terminate(unsigned char status)
 {
-    FlushScreen();
     RestoreBreakVector();
     Registers r{};
     r.ax = static_cast<uint16_t>(0x4C00 | status);

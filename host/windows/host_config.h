@@ -32,6 +32,11 @@ constexpr bool kHasTrash = true;
 // Where the volume makes 8.3 names, the search matches them as well as the names themselves.
 constexpr bool kShortNames = true;
 constexpr bool kCutsCommandLine = false;
+// A quiet run (/Q) for scripts; the counts close every other run.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 // The program, and the files in the run's directory that its standard output and error go to.
 constexpr unsigned int kSelfNameCount = 3;
 extern const char* const kSelfNames[kSelfNameCount];

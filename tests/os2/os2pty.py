@@ -5,10 +5,8 @@ import re
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 import vornpty  # noqa: E402
-from usage_screens import VORN_USAGE as USAGE  # noqa: E402,F401  (the screen the DOS tests expect too)
 
 REPORT = "os2 stand-in:"
 
@@ -69,6 +67,12 @@ def run(test, args, cwd, keys=(), report=False, **options):
         v.expect(vornpty.PROMPT, i + 1)
         v.send(k)
     return finish(test, v, report)
+
+
+def usage_screen(test, cwd):
+    """The usage screen as the program's own /? shows it on 25 rows of 80 columns: its lines after the
+    banner and the separator. The options are written once, in the program's table."""
+    return run(test, ["/?"], cwd).vio.lines()[4:]
 
 
 def main():

@@ -16,15 +16,6 @@ from vornpty import BANNER, CLOSING, folder, listing, made_folder, touch  # noqa
 
 WINE = VORN = PREFIX = PROBE = None
 GUARD = tmuxpane.GUARD  # seconds after which a run is taken to hang
-# The usage screen: the '/' options and --help and --version, with the exit statuses of Linux.
-USAGE = vornpty.USAGE[:4] + [
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /L  List the files that would be deleted; delete nothing.",
-    "  /T  Move the files to the Recycle Bin instead of deleting them.",
-    "  /?  This screen.                                           --help",
-    "      Show the version and nothing else.                     --version",
-] + vornpty.USAGE[-5:]
 
 
 def environment(extra=None):
@@ -44,10 +35,11 @@ def windows_path(path):
 
 
 def crlf_lines(raw):
-    """The lines of output that ends each with CR LF and holds no other line end."""
+    """The text and lines of output whose every line ends with CR LF; none at all for a quiet run that
+    went right."""
     text = raw.decode("utf-8")
-    assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""), raw
-    return text, text[:-2].split("\r\n")
+    assert text == "" or (text.endswith("\r\n") and "\n" not in text.replace("\r\n", "")), raw
+    return text, text[:-2].split("\r\n") if text else []
 
 
 class Run:
@@ -57,11 +49,11 @@ class Run:
     def __init__(self, status, raw, err=b""):
         self.status, self.raw = status, raw
         self.text, self.lines = crlf_lines(raw)
-        self.errors = crlf_lines(err)[1] if err else []
+        self.errors = crlf_lines(err)[1]
 
     def reports(self):
-        """The lines between the separator and the closing, in no particular order."""
-        return sorted(self.lines[3:-3])
+        """The lines between the separator and the counts, in no particular order."""
+        return sorted(self.lines[3:-4])
 
 
 def run(test, args, cwd, keys=b"", env=None):
