@@ -70,6 +70,13 @@ struct Pace {
     unsigned int drops = 0;
 };
 
+// Names the workers did not dispose of (one already gone included), packed: each its outcome's
+// byte, the name and its NUL, in the order they were done. The main thread takes them after each
+// name it hands on, so that no more wait than the names of two batches (the one handed on before,
+// which it waits to be taken, and the one handed on since) and those in the workers' hands.
+constexpr unsigned int kUndisposedBytes =
+    2 * (kBatchNameBytes + kSortedBatchEntries) + kMostWorkers * kTakenAtOnce * 257;
+
 struct Erasers {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     pthread_cond_t work = PTHREAD_COND_INITIALIZER;   // names to take, a change of count, the end
@@ -83,7 +90,10 @@ struct Erasers {
     unsigned int handed = 0, taken = 0;
     bool producerWaits = false;
     unsigned int gone = 0;         // names done with
-    unsigned int stayed = 0;       // names still in place after their disposal
+    // Names not disposed of: those from undisposedTaken on are not yet taken. Both go back to 0
+    // when all are taken.
+    char undisposed[kUndisposedBytes];
+    unsigned int undisposedUsed = 0, undisposedTaken = 0;
     bool waiting = false;          // whether the calls have been seen to wait: turns are taken
     unsigned int waited = 0;       // takes in a row whose calls waited
     Turns turns;
@@ -224,7 +234,7 @@ void JudgePeriod(unsigned long long now)
 
 // Disposes of the names taken, one after the other, until a signal ending the run stops it; how
 // many were done. A name is in hand from its start to its end: the signal's handler waits for it.
-unsigned int DisposeTaken(const char (*names)[256], const DisposalWay* ways, unsigned int n, unsigned int* stayed)
+unsigned int DisposeTaken(const char (*names)[256], const DisposalWay* ways, unsigned int n, Outcome* outcomes)
 {
     unsigned int done = 0;
     for (; done < n; ++done) {
@@ -233,11 +243,20 @@ unsigned int DisposeTaken(const char (*names)[256], const DisposalWay* ways, uns
             inHand.fetch_sub(1);
             break;
         }
-        Outcome outcome = DisposeInRunDir(names[done], ways[done]);
+        outcomes[done] = DisposeInRunDir(names[done], ways[done]);
         inHand.fetch_sub(1);
-        *stayed += outcome != kDisposed && outcome != kAlreadyGone;
     }
     return done;
+}
+
+// Keeps a name not disposed of, for the main thread to take. Called with the lock held.
+void KeepUndisposed(const char* name, Outcome outcome)
+{
+    char* at = &erasers.undisposed[erasers.undisposedUsed];
+    at[0] = static_cast<char>(outcome);
+    size_t size = strlen(name) + 1;
+    memcpy(at + 1, name, size);
+    erasers.undisposedUsed += static_cast<unsigned int>(size + 1);
 }
 
 void LookUp(const char (*names)[256], unsigned int n)
@@ -296,14 +315,16 @@ void* EraseWhatComes(void* indexArgument)
         }
         pthread_mutex_unlock(&erasers.lock);
         unsigned long long start = Now();
-        unsigned int stayed = 0;
-        unsigned int done = DisposeTaken(names, ways, n, &stayed);
+        Outcome outcomes[kTakenAtOnce];
+        unsigned int done = DisposeTaken(names, ways, n, outcomes);
         unsigned long long now = Now();
         ThreadTimes to = inTurn ? from : TimesOf(schedstat);
         pthread_mutex_lock(&erasers.lock);
         if (inTurn)
             EndDisposalTurn(erasers.turns);
-        erasers.stayed += stayed + (n - done);
+        for (unsigned int i = 0; i < done; ++i)
+            if (outcomes[i] != kDisposed)
+                KeepUndisposed(names[i], outcomes[i]);
         erasers.gone += done;
         if (done < n)
             break;
@@ -420,11 +441,27 @@ bool HandToErasers(const char* name, DisposalWay way, unsigned long long inode)
     return true;
 }
 
-unsigned int FinishErasers()
+bool TakeFromErasers(char (&name)[256], Outcome* outcome)
+{
+    pthread_mutex_lock(&erasers.lock);
+    bool any = erasers.undisposedTaken < erasers.undisposedUsed;
+    if (any) {
+        const char* at = &erasers.undisposed[erasers.undisposedTaken];
+        *outcome = static_cast<Outcome>(at[0]);
+        strcpy(name, at + 1);
+        erasers.undisposedTaken += static_cast<unsigned int>(strlen(at + 1)) + 2;
+    } else {
+        erasers.undisposedUsed = erasers.undisposedTaken = 0;
+    }
+    pthread_mutex_unlock(&erasers.lock);
+    return any;
+}
+
+void FinishErasers()
 {
     if (!started) {
         decided = false;
-        return 0;
+        return;
     }
     if (erasers.stores[erasers.filling].count > 0)
         HandOnBatch();
@@ -441,12 +478,11 @@ unsigned int FinishErasers()
             break;
         pthread_join(erasers.threads[i], nullptr);
     }
-    unsigned int stayed = erasers.stayed;
+    // What was not disposed of stays to be taken.
     Erasers& e = erasers;
     e.stores[0].count = e.stores[0].used = e.stores[1].count = e.stores[1].used = 0;
-    e.filling = e.handed = e.taken = e.gone = e.stayed = e.count = e.working = e.waited = 0;
+    e.filling = e.handed = e.taken = e.gone = e.count = e.working = e.waited = 0;
     e.closing = e.waiting = e.producerWaits = false;
     e.pace = Pace();
     decided = started = false;
-    return stayed;
 }
