@@ -12,8 +12,9 @@
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
 // other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
-// can go to a trash the user can take them back from). The build puts the folder
-// of its variant on the include path.
+// can go to a trash the user can take them back from); kHasUndo (whether /U is an option) and
+// kUndoRefusal (empty where /U brings files back, else the warning it refuses with). The build
+// puts the folder of its variant on the include path.
 #include "host_config.h"
 
 // How a run ended, as the host's exit status tells it: the run did all it was asked; the sweep
@@ -125,6 +126,29 @@ unsigned int FinishDisposing();
 // Where the trash of the run's files is, or where it was looked for, once a disposal to the trash
 // has been asked for; empty when there is nothing to tell. Only hosts with kHasTrash have it.
 Text TrashPlace();
+
+// The undo of a run to the trash, on hosts with kHasUndo and an empty kUndoRefusal: the newest run
+// noted for the run's directory that is not undone yet, its files brought back one at a time.
+// StartUndo finds it (a listing, judge, changes nothing then or later); NextUndoFile gives the name
+// of each of its files in turn, false after the last; RestoreFile brings back the one given last,
+// or with kJudge tells what that would do; FinishUndo marks the run undone when every file is back
+// or can come back no more, so that an undo that stopped part-way is taken up by the next.
+enum UndoStart : unsigned char { kUndoReady, kNothingToUndo };
+enum Restoring : unsigned char {
+    kRestored,
+    kAlreadyRestored,     // the folder holds that very file again: not a failure
+    kNameTaken,           // another file of its name is in the folder; it stays in the trash
+    kNoLongerInTrash,     // neither in the trash nor back
+    kRestoreDenied,
+    kRestoreReadOnlyFs,
+    kNotRestored,
+};
+UndoStart StartUndo(bool judge);
+bool NextUndoFile(Text* name);
+Restoring RestoreFile(DisposalWait wait);
+void FinishUndo();
+// After FinishDisposing of a run to the trash: how many of its moves /U can bring back.
+unsigned long NotedMoves();
 
 // The current directory of a drive (0: the current one): drive, ':', separator and the path,
 // with a trailing separator only at the root. Hosts without drives give the path alone.

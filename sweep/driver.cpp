@@ -3,6 +3,7 @@
 
 #include "sweep/keep.h"
 #include "sweep/keepindex.h"
+#include "sweep/undo.h"
 #include "timer/timer.h"
 #include "util/files.h"
 #include "util/screen.h"
@@ -35,7 +36,7 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
     PipeWrite(after);
 }
 
-[[noreturn]] static void Warn(const char* what, RunStatus ending = kRefused)
+[[noreturn]] void Warn(const char* what, RunStatus ending)
 {
     StartWarning();
     PipeWrite("|15Warning: |07");
@@ -173,6 +174,10 @@ static void Validate()
         End(kVersion);
     ShowBanner();
 
+    // The undo brings back what a run moved, and keeps nothing.
+    if (kHasUndo && Driver.UndoMode && Driver.HaveKeepPatterns)
+        Warn("/U takes no files to keep!");
+
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
     for (Driver.ParamIndex = 1; Driver.ParamIndex <= lastKeep && UnsparedKeeps() > 0;
@@ -189,7 +194,7 @@ static void Validate()
     if (ending != kPasses)
         End(ending);
 
-    if (!Driver.HaveKeepPatterns) {
+    if (!Driver.HaveKeepPatterns && !(kHasUndo && Driver.UndoMode)) {
         StartWarning();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
@@ -213,14 +218,11 @@ static bool ToTrash()
     return kHasTrash && Driver.TrashMode;
 }
 
-static void Confirm()
+void Confirm(const char* before, const Text& name, const char* after)
 {
     Driver.Confirmed = true;
     for (;;) {
-        if (ToTrash())
-            WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
-        else
-            WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        WriteAround(before, name, after);
         Driver.Answer = ReadKey();
         PipeWrite("|07");
         WriteChar(Driver.Answer);   // as typed: a '|' is no colour code
@@ -297,7 +299,10 @@ static void ActOnEntry()
         return;
     }
     if (Driver.PromptMode) {
-        Confirm();
+        if (ToTrash())
+            Confirm("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
+        else
+            Confirm("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
         if (!Driver.Confirmed)
             return;
     }
@@ -325,6 +330,22 @@ static void TellWhereTheTrashIs()
     }
 }
 
+// After a run to the trash, how many files /U brings back, where the host noted any.
+static void TellHowToUndo()
+{
+    if constexpr (kHasUndo && sizeof kUndoRefusal == 1) {
+        if (!ToTrash() || Driver.ListMode)
+            return;
+        unsigned long noted = NotedMoves();
+        if (noted > 0) {
+            PipeWrite("|07");
+            PipeWrite(NumStr(static_cast<int32_t>(noted)));
+            PipeWriteLn(noted == 1 ? " file moved to the trash. vorn /U brings it back."
+                                   : " files moved to the trash. vorn /U brings them back.");
+        }
+    }
+}
+
 static void Sweep()
 {
     // The host judges the read-only bit for itself, at the act or in a listing.
@@ -341,6 +362,7 @@ static void Sweep()
     // ends on it.
     Driver.FilesStayed += FinishDisposing();
     TellWhereTheTrashIs();
+    TellHowToUndo();
     EndIfUnreadable(status, kSomeStayed);
 }
 
@@ -360,6 +382,13 @@ void RunVorn()
 {
     StartUp();
     Validate();
-    Sweep();
+    if constexpr (kHasUndo) {
+        if (Driver.UndoMode)
+            Undo();
+        else
+            Sweep();
+    } else {
+        Sweep();
+    }
     Closing();
 }

@@ -9,6 +9,7 @@ struct DriverState {
     bool VerboseMode;
     bool ListMode;
     bool TrashMode;
+    bool UndoMode;
     bool HaveKeepPatterns;
     unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
     unsigned int OptionsEnd;   // the number of the "--" that ends the options; 0: none so far
@@ -21,6 +22,11 @@ struct DriverState {
     unsigned int FilesStayed;   // files the sweep meant to dispose of that are still there, or would be
 };
 extern DriverState Driver;
+
+// Ends the run with a warning.
+[[noreturn]] void Warn(const char* what, RunStatus ending = kRefused);
+// Asks before an act on a name, with the prompt's texts before and after it; sets Confirmed.
+void Confirm(const char* before, const Text& name, const char* after);
 
 // One whole run; it ends through Terminate and never returns.
 [[noreturn]] void RunVorn();

@@ -32,5 +32,8 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+// A run to the trash noted in a journal of the user's own brings its files back with /U.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "";
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -26,6 +26,9 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+// /U is an option, but this build brings nothing back from the Recycle Bin.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "the Recycle Bin cannot give files back here!";
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

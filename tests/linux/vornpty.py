@@ -38,6 +38,7 @@ USAGE = [
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose",
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run",
     "  /T  Move the files to the trash instead of deleting them.  -t, --trash",
+    "  /U  Bring back the files the last /T run here moved.       -u, --undo",
     "  /?  This screen.                                           -h, --help",
     "      Show the version and nothing else.                     --version",
     "      Every later parameter is a file to keep.               --",

@@ -13,6 +13,7 @@ const std::string kUsage =
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose\r\n"
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run\r\n"
     "  /T  Move the files to the trash instead of deleting them.  -t, --trash\r\n"
+    "  /U  Bring back the files the last /T run here moved.       -u, --undo\r\n"
     "  /?  This screen.                                           -h, --help\r\n"
     "      Show the version and nothing else.                     --version\r\n"
     "      Every later parameter is a file to keep.               --\r\n" +
@@ -45,9 +46,9 @@ TEST_F(LinuxConventions, UsageScreenSaysWhatStaysAndEveryStatus)
     EXPECT_TRUE(Shows(4, 1, "usage:  vorn [options] files to keep...", 0x07));
     EXPECT_TRUE(Shows(7, 1, "options:", 0x0F));
     EXPECT_TRUE(Shows(8, 62, "-i, --interactive", 0x07));
-    EXPECT_TRUE(Shows(16, 1, "exit status:", 0x0F));
-    EXPECT_TRUE(Shows(19, 1, "  2  Refused before anything was touched.", 0x07));
-    ExpectCursor(20, 1);
+    EXPECT_TRUE(Shows(17, 1, "exit status:", 0x0F));
+    EXPECT_TRUE(Shows(20, 1, "  2  Refused before anything was touched.", 0x07));
+    ExpectCursor(21, 1);
 }
 
 // Every option of the table is on the usage screen, in the table's order, with its other names in

@@ -20,6 +20,7 @@ USAGE = vornpty.USAGE[:4] + [
     "  /V  Verbose mode. Tell what is happening.",
     "  /L  List the files that would be deleted; delete nothing.",
     "  /T  Move the files to the trash instead of deleting them.",
+    "  /U  Bring back the files the last /T run here moved.",
     "  /?  This screen.                                           --help",
     "      Show the version and nothing else.                     --version",
 ] + vornpty.USAGE[-5:]

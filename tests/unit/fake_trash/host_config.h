@@ -9,3 +9,5 @@ constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kHasTrash = true;
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "";

@@ -1,0 +1,71 @@
+// The undo run: each file the newest run to the trash in this folder moved, brought back by the
+// host, asked about and reported as the sweep does its files.
+#include "sweep/undo.h"
+
+#include "sweep/driver.h"
+#include "util/screen.h"
+
+// Why a file stays in the trash, by its outcome; a name that is taken is said with the name.
+static const char* const kRestoreReasons[] = {
+    "", "", "", ": no longer in the trash", ": permission denied", ": read-only file system", "",
+};
+static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored + 1, "a reason for every outcome");
+
+static void ReportRestoring(const Text& name, Restoring restoring)
+{
+    static const char* const kSaid[2][3] = {
+        {" |07- restored.", " |07- already restored.", " |12- not restored"},
+        {" |07- would be restored.", " |07- already restored.", " |07- would not be restored"},
+    };
+    unsigned int kind = restoring == kRestored ? 0 : restoring == kAlreadyRestored ? 1 : 2;
+    PipeWrite("|07file: |15");
+    WriteShown(name);
+    PipeWrite(kSaid[Driver.ListMode][kind]);
+    if (kind == 2) {
+        if (restoring == kNameTaken) {
+            PipeWrite(": ");
+            WriteShown(name);
+            PipeWrite(" exists");
+        } else {
+            PipeWrite(kRestoreReasons[restoring]);
+        }
+        PipeWrite(Driver.ListMode ? "." : ".|07");
+    }
+    EndLine();
+}
+
+// One file of the run: judged for a listing, asked about under /P when it would come back, else
+// brought back. Whatever does not bring it back is said, also in a quiet run.
+static void UndoFile(const Text& name)
+{
+    Restoring restoring = kNotRestored;
+    if (Driver.ListMode) {
+        restoring = RestoreFile(kJudge);
+    } else if (Driver.PromptMode && (restoring = RestoreFile(kJudge)) == kRestored) {
+        Confirm("|07Restore |15", name, "|07 (Y/n)? ");
+        if (!Driver.Confirmed)
+            return;
+        restoring = RestoreFile(kAwait);
+    } else {
+        restoring = RestoreFile(kAwait);
+    }
+    bool back = restoring == kRestored || restoring == kAlreadyRestored;
+    if (!back)
+        ++Driver.FilesStayed;
+    if (Driver.ListMode || Driver.VerboseMode || !back)
+        ReportRestoring(name, restoring);
+}
+
+void Undo()
+{
+    if constexpr (sizeof kUndoRefusal > 1) {
+        Warn(kUndoRefusal);
+    } else {
+        if (StartUndo(Driver.ListMode) == kNothingToUndo)
+            Warn("nothing to undo in this folder!");
+        Text name;
+        while (NextUndoFile(&name))
+            UndoFile(name);
+        FinishUndo();
+    }
+}
