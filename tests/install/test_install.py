@@ -86,13 +86,13 @@ class Installed(unittest.TestCase):
         # Options: those after '/' in either case, the others as typed; file names, dot files too,
         # but no folder: vorn never deletes one. After "--" only file names.
         cases = [
-            (["/"], ["/?", "/L", "/P", "/T", "/V"]),
+            (["/"], ["/?", "/L", "/P", "/T", "/U", "/V"]),
             (["/t"], ["/T"]),
             (["/p"], ["/P"]),
             (["/l"], ["/L"]),
-            (["-"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version",
-                     "-h", "-i", "-n", "-t", "-v"]),
-            (["--"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version"]),
+            (["-"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--undo", "--verbose", "--version",
+                     "-h", "-i", "-n", "-t", "-u", "-v"]),
+            (["--"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--undo", "--verbose", "--version"]),
             (["--v"], ["--verbose", "--version"]),
             (["-N"], []),
             (["-v", "--", "-"], ["-n.txt"]),
