@@ -129,10 +129,13 @@ Text TrashPlace();
 
 // The undo of a run to the trash, on hosts with kHasUndo and an empty kUndoRefusal: the newest run
 // noted for the run's directory that is not undone yet, its files brought back one at a time.
-// StartUndo finds it (a listing, judge, changes nothing then or later); NextUndoFile gives the name
-// of each of its files in turn, false after the last; RestoreFile brings back the one given last,
-// or with kJudge tells what that would do; FinishUndo marks the run undone when every file is back
-// or can come back no more, so that an undo that stopped part-way is taken up by the next.
+// StartUndo finds it: for a listing (kJudge), which changes nothing then or later; for a run that
+// reports each file as it comes (kAwait); or for a quiet one (kMayQueue), for which the host may
+// bring every file back at once, side by side. NextUndoFile gives the name of each file in turn,
+// false after the last; RestoreFile brings back the one given last (kAwait), gives what became of
+// it (kMayQueue), or tells what bringing it back would do (kJudge). FinishUndo marks the run undone
+// when every file is back or can come back no more, so that an undo that stopped part-way is taken
+// up by the next.
 enum UndoStart : unsigned char { kUndoReady, kNothingToUndo };
 enum Restoring : unsigned char {
     kRestored,
@@ -143,7 +146,7 @@ enum Restoring : unsigned char {
     kRestoreReadOnlyFs,
     kNotRestored,
 };
-UndoStart StartUndo(bool judge);
+UndoStart StartUndo(DisposalWait wait);
 bool NextUndoFile(Text* name);
 Restoring RestoreFile(DisposalWait wait);
 void FinishUndo();

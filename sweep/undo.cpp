@@ -35,8 +35,9 @@ static void ReportRestoring(const Text& name, Restoring restoring)
 }
 
 // One file of the run: judged for a listing, asked about under /P when it would come back, else
-// brought back. Whatever does not bring it back is said, also in a quiet run.
-static void UndoFile(const Text& name)
+// brought back, by the host as it likes where nothing is shown of each (wait). Whatever does not
+// bring it back is said, also in a quiet run.
+static void UndoFile(const Text& name, DisposalWait wait)
 {
     Restoring restoring = kNotRestored;
     if (Driver.ListMode) {
@@ -47,7 +48,7 @@ static void UndoFile(const Text& name)
             return;
         restoring = RestoreFile(kAwait);
     } else {
-        restoring = RestoreFile(kAwait);
+        restoring = RestoreFile(wait);
     }
     bool back = restoring == kRestored || restoring == kAlreadyRestored;
     if (!back)
@@ -61,11 +62,14 @@ void Undo()
     if constexpr (sizeof kUndoRefusal > 1) {
         Warn(kUndoRefusal);
     } else {
-        if (StartUndo(Driver.ListMode) == kNothingToUndo)
+        DisposalWait wait = Driver.ListMode                             ? kJudge
+                            : Driver.PromptMode || Driver.VerboseMode ? kAwait
+                                                                      : kMayQueue;
+        if (StartUndo(wait) == kNothingToUndo)
             Warn("nothing to undo in this folder!");
         Text name;
         while (NextUndoFile(&name))
-            UndoFile(name);
+            UndoFile(name, wait);
         FinishUndo();
     }
 }

@@ -396,6 +396,13 @@ ssize_t ReadStart(int dir, const char* id, char* to, size_t room)
     return static_cast<ssize_t>(done);
 }
 
+// Where the line after the one that starts there starts.
+size_t NextLine(const NotedRun& run, size_t start)
+{
+    const char* end = static_cast<const char*>(memchr(run.text + start, '\n', run.length - start));
+    return end != nullptr ? static_cast<size_t>(end - run.text) + 1 : run.length;
+}
+
 int OpenJournal()
 {
     char path[PATH_MAX];
@@ -483,20 +490,37 @@ bool FindNotedRun(unsigned long long device, unsigned long long inode, NotedRun*
     return found;
 }
 
+bool ReadNotedLine(const NotedRun& run, size_t start, NotedFile* file)
+{
+    const char* line = run.text + start;
+    const char* end = static_cast<const char*>(memchr(line, '\n', run.length - start));
+    // A line without its end was cut short.
+    return end != nullptr && ReadFileLine(line, static_cast<size_t>(end - line), file);
+}
+
 bool NextNotedFile(NotedRun* run, NotedFile* file)
 {
     while (run->next < run->length) {
-        const char* line = run->text + run->next;
-        size_t rest = run->length - run->next;
-        const char* end = static_cast<const char*>(memchr(line, '\n', rest));
-        size_t length = end != nullptr ? static_cast<size_t>(end - line) : rest;
-        run->next += length + 1;
-        // A line without its end was cut short.
-        if (end != nullptr && ReadFileLine(line, length, file))
+        size_t start = run->next;
+        run->next = NextLine(*run, start);
+        ++run->line;
+        if (ReadNotedLine(*run, start, file))
             return true;
         ++run->unreadable;
     }
     return false;
+}
+
+size_t* NotedLineStarts(const NotedRun& run, size_t* count)
+{
+    *count = 0;
+    for (size_t at = run.next; at < run.length; at = NextLine(run, at))
+        ++*count;
+    size_t* starts = static_cast<size_t*>(malloc((*count + 1) * sizeof *starts));
+    size_t n = 0;
+    for (size_t at = run.next; starts != nullptr && at < run.length; at = NextLine(run, at))
+        starts[n++] = at;
+    return starts;
 }
 
 int DropNotedRun(const NotedRun& run)

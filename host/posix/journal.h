@@ -14,6 +14,7 @@ struct NotedRun {
     char id[32];       // its file's name in the journal
     char* text;        // the whole file, and how far NextNotedFile has read it
     size_t length, next;
+    size_t line;       // lines read after the first
     char trashPath[PATH_MAX];
     unsigned int unreadable;   // lines skipped so far
 };
@@ -27,8 +28,14 @@ struct NotedFile {
 // The newest run noted for the directory of that device and inode; false when none is, and
 // run->unreadable counts the lines that could not be read on the way.
 bool FindNotedRun(unsigned long long device, unsigned long long inode, NotedRun* run);
-// The run's next file, past the lines that cannot be read; false after the last.
+// The run's next file, past the lines that cannot be read; false after the last. Its line, counted
+// from the one after the first, is run->line - 1.
 bool NextNotedFile(NotedRun* run, NotedFile* file);
+// Where each line after the first starts, in storage the caller frees, and how many there are;
+// nullptr when there is no storage for them.
+size_t* NotedLineStarts(const NotedRun& run, size_t* count);
+// The file of the line that starts there; false when the line cannot be read.
+bool ReadNotedLine(const NotedRun& run, size_t start, NotedFile* file);
 // Marks the run undone: it drops off the journal. 0 or the error.
 int DropNotedRun(const NotedRun& run);
 

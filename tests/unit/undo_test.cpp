@@ -34,7 +34,7 @@ TEST_F(UndoTest, Refusals)
     SetUp();
     EXPECT_EQ(Run({"/U"}), 0);
     EXPECT_EQ(H.warnings, "Warning: nothing to undo in this folder!\r\n");
-    EXPECT_EQ(U.calls, (Names{"StartUndo"}));
+    EXPECT_EQ(U.calls, (Names{"StartUndo quiet"}));
 }
 
 // Every outcome, after the act under /V and in a listing, which only judges; the failures are red.
@@ -88,6 +88,8 @@ TEST_F(UndoTest, QuietUndoSaysWhatStayed)
     EXPECT_EQ(Output(), "file: B - not restored: B exists.\r\nfile: D - not restored: no longer in the trash.\r\n" +
                             kClosing);
     EXPECT_EQ(Driver.FilesStayed, 2u);
+    // Nothing is shown of each file as it comes back, so the host may bring them back as it likes.
+    EXPECT_EQ(U.calls, (Names{"StartUndo quiet", "Restored A", "Restored B", "Restored C", "Restored D", "FinishUndo"}));
 }
 
 // The prompt asks only about a file that would come back; one answered no is left as it is.

@@ -9,9 +9,9 @@ Undo U;
 
 using fake::U;
 
-UndoStart StartUndo(bool judge)
+UndoStart StartUndo(DisposalWait wait)
 {
-    U.calls.push_back(judge ? "StartUndo judging" : "StartUndo");
+    U.calls.push_back(wait == kJudge ? "StartUndo judging" : wait == kMayQueue ? "StartUndo quiet" : "StartUndo");
     return U.noted ? kUndoReady : kNothingToUndo;
 }
 
@@ -26,7 +26,7 @@ bool NextUndoFile(Text* name)
 Restoring RestoreFile(DisposalWait wait)
 {
     const fake::NotedFile& file = U.files[U.next - 1];
-    U.calls.push_back((wait == kJudge ? "Judge " : "Restore ") + file.name);
+    U.calls.push_back((wait == kJudge ? "Judge " : wait == kMayQueue ? "Restored " : "Restore ") + file.name);
     return file.outcome;
 }
 
