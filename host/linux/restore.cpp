@@ -16,8 +16,8 @@
 #include <atomic>
 
 #include "host/host.h"
-#include "host/posix/files.h"
-#include "host/posix/journal.h"
+#include "host/linux/files.h"
+#include "host/linux/journal.h"
 
 namespace {
 

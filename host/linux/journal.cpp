@@ -3,7 +3,7 @@
 // side never share one; each line is a record that starts with the format's version, with every
 // name and path %-encoded so that a line holds no blank or line end of its own. The journal keeps
 // the newest kMostRuns runs within kMostBytes in all; older runs drop off, the oldest first.
-#include "host/posix/journal.h"
+#include "host/linux/journal.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -15,8 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "host/posix/files.h"
-#include "host/posix/trash.h"
+#include "host/linux/files.h"
+#include "host/linux/trash.h"
 
 namespace {
 
