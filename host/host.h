@@ -145,6 +145,7 @@ enum Restoring : unsigned char {
     kNoLongerInTrash,     // neither in the trash nor back
     kRestoreDenied,
     kRestoreReadOnlyFs,
+    kTrashNotFound,       // the run's trash cannot be opened (a drive not mounted): kept for later
     kNotRestored,
 };
 UndoStart StartUndo(DisposalWait wait);

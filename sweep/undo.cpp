@@ -7,7 +7,8 @@
 
 // Why a file stays in the trash, by its outcome; a name that is taken is said with the name.
 static const char* const kRestoreReasons[] = {
-    "", "", "", ": no longer in the trash", ": permission denied", ": read-only file system", "",
+    "", "", "", ": no longer in the trash", ": permission denied", ": read-only file system",
+    ": the trash cannot be found", "",
 };
 static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored + 1, "a reason for every outcome");
 
@@ -57,11 +58,12 @@ static void UndoFile(const Text& name, DisposalWait wait)
         ReportRestoring(name, restoring);
 }
 
+// A build without the option compiles none of it: its host has no undo to call.
 void Undo()
 {
-    if constexpr (sizeof kUndoRefusal > 1) {
+    if constexpr (kHasUndo && sizeof kUndoRefusal > 1) {
         Warn(kUndoRefusal);
-    } else {
+    } else if constexpr (kHasUndo) {
         DisposalWait wait = Driver.ListMode                             ? kJudge
                             : Driver.PromptMode || Driver.VerboseMode ? kAwait
                                                                       : kMayQueue;

@@ -115,8 +115,11 @@ Restoring JudgeMoveBack(const NotedFile& file)
 Restoring Restore(const NotedFile& file, bool act)
 {
     struct stat st;
-    if (undoing.filesDir < 0 || fstatat(undoing.filesDir, file.trashName, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !IsNotedFile(st, file))
+    if (undoing.filesDir < 0) {
+        Restoring restoring = NotInTrash(file, false);
+        return restoring == kAlreadyRestored ? restoring : kTrashNotFound;
+    }
+    if (fstatat(undoing.filesDir, file.trashName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsNotedFile(st, file))
         return NotInTrash(file, act);
     if (!act)
         return JudgeMoveBack(file);

@@ -206,6 +206,18 @@ class Runs(UndoCase):
         # Nothing of that run can come back any more: it is done with.
         self.assertEqual(self.vorn(["/U"], work, REFUSED)[2], b"Warning: nothing to undo in this folder!\n")
 
+    def test_trash_that_cannot_be_found_keeps_the_run(self):
+        # As a drive whose trash it was is not mounted: nothing comes back, and the run waits for it.
+        _, work = folder(self)
+        touch(work, "keep")
+        self.make(work, {"a": b"1"})
+        self.trash_run(work, 1)
+        os.rename(self.trash, self.trash + ".away")
+        _, out, _ = self.vorn(["/U"], work, SOME_STAYED)
+        self.assertEqual(self.said(out), {"a": "not restored: the trash cannot be found"})
+        os.rename(self.trash + ".away", self.trash)
+        self.assertEqual(self.said(self.vorn(["/V", "/U"], work, 0)[1]), {"a": "restored"})
+
     def test_file_of_the_same_name_trashed_later_is_never_taken(self):
         _, work = folder(self)
         touch(work, "keep")

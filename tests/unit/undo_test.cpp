@@ -54,6 +54,8 @@ TEST_F(UndoTest, OutcomeWords)
          "- would not be restored: permission denied."},
         {{"ROFS", kRestoreReadOnlyFs}, "- not restored: read-only file system.",
          "- would not be restored: read-only file system."},
+        {{"UNMOUNTED", kTrashNotFound}, "- not restored: the trash cannot be found.",
+         "- would not be restored: the trash cannot be found."},
         {{"OTHER", kNotRestored}, "- not restored.", "- would not be restored."},
     };
     for (bool listing : {false, true}) {
