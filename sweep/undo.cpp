@@ -5,14 +5,16 @@
 #include "sweep/driver.h"
 #include "util/screen.h"
 
+// Builds without the undo compile what follows but call none of it: maybe unused.
+
 // Why a file stays in the trash, by its outcome; a name that is taken is said with the name.
-static const char* const kRestoreReasons[] = {
+[[maybe_unused]] static const char* const kRestoreReasons[] = {
     "", "", "", ": no longer in the trash", ": permission denied", ": read-only file system",
     ": the trash cannot be found", "",
 };
 static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored + 1, "a reason for every outcome");
 
-static void ReportRestoring(const Text& name, Restoring restoring)
+[[maybe_unused]] static void ReportRestoring(const Text& name, Restoring restoring)
 {
     static const char* const kSaid[2][3] = {
         {" |07- restored.", " |07- already restored.", " |12- not restored"},
@@ -38,7 +40,7 @@ static void ReportRestoring(const Text& name, Restoring restoring)
 // One file of the run: judged for a listing, asked about under /P when it would come back, else
 // brought back, by the host as it likes where nothing is shown of each (wait). Whatever does not
 // bring it back is said, also in a quiet run.
-static void UndoFile(const Text& name, DisposalWait wait)
+[[maybe_unused]] static void UndoFile(const Text& name, DisposalWait wait)
 {
     Restoring restoring = kNotRestored;
     if (Driver.ListMode) {
