@@ -36,7 +36,7 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
     PipeWrite(after);
 }
 
-[[noreturn]] void Warn(const char* what, RunStatus ending)
+[[noreturn]] static void Warn(const char* what, RunStatus ending = kRefused)
 {
     StartWarning();
     PipeWrite("|15Warning: |07");
@@ -50,6 +50,11 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
     WriteAround("|15Warning: |07", Driver.CurParam, tail);
     EndLine();
     Terminate(kExitStatuses[kRefused]);
+}
+
+void Refuse(const char* what)
+{
+    Warn(what);
 }
 
 // Starts a search of the whole run directory.
@@ -218,11 +223,17 @@ static bool ToTrash()
     return kHasTrash && Driver.TrashMode;
 }
 
-void Confirm(const char* before, const Text& name, const char* after)
+// Asks before the act on the current entry; sets Confirmed.
+static void Confirm()
 {
     Driver.Confirmed = true;
     for (;;) {
-        WriteAround(before, name, after);
+        if (kHasUndo && Driver.UndoMode)
+            WriteAround("|07Restore |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        else if (ToTrash())
+            WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
+        else
+            WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
         Driver.Answer = ReadKey();
         PipeWrite("|07");
         WriteChar(Driver.Answer);   // as typed: a '|' is no colour code
@@ -233,6 +244,13 @@ void Confirm(const char* before, const Text& name, const char* after)
         if (Driver.Answer == 'N' || Driver.Answer == 'Y')
             return;
     }
+}
+
+// Only the undo asks from outside, so that a build without it has Confirm inlined where it asks.
+void ConfirmEntry()
+{
+    if constexpr (kHasUndo)
+        Confirm();
 }
 
 // Whether a disposal's outcome leaves the file where it was: one somebody else removed first
@@ -299,10 +317,7 @@ static void ActOnEntry()
         return;
     }
     if (Driver.PromptMode) {
-        if (ToTrash())
-            Confirm("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
-        else
-            Confirm("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        Confirm();
         if (!Driver.Confirmed)
             return;
     }

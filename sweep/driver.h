@@ -23,10 +23,11 @@ struct DriverState {
 };
 extern DriverState Driver;
 
-// Ends the run with a warning.
-[[noreturn]] void Warn(const char* what, RunStatus ending = kRefused);
-// Asks before an act on a name, with the prompt's texts before and after it; sets Confirmed.
-void Confirm(const char* before, const Text& name, const char* after);
+// Refuses the run with a warning.
+[[noreturn]] void Refuse(const char* what);
+// Asks before the act on the current entry, Driver.SearchEntry (under /U the file to restore);
+// sets Confirmed.
+void ConfirmEntry();
 
 // One whole run; it ends through Terminate and never returns.
 [[noreturn]] void RunVorn();

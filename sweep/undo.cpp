@@ -46,7 +46,7 @@ static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored
     if (Driver.ListMode) {
         restoring = RestoreFile(kJudge);
     } else if (Driver.PromptMode && (restoring = RestoreFile(kJudge)) == kRestored) {
-        Confirm("|07Restore |15", name, "|07 (Y/n)? ");
+        ConfirmEntry();
         if (!Driver.Confirmed)
             return;
         restoring = RestoreFile(kAwait);
@@ -64,16 +64,15 @@ static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored
 void Undo()
 {
     if constexpr (kHasUndo && sizeof kUndoRefusal > 1) {
-        Warn(kUndoRefusal);
+        Refuse(kUndoRefusal);
     } else if constexpr (kHasUndo) {
         DisposalWait wait = Driver.ListMode                             ? kJudge
                             : Driver.PromptMode || Driver.VerboseMode ? kAwait
                                                                       : kMayQueue;
         if (StartUndo(wait) == kNothingToUndo)
-            Warn("nothing to undo in this folder!");
-        Text name;
-        while (NextUndoFile(&name))
-            UndoFile(name, wait);
+            Refuse("nothing to undo in this folder!");
+        while (NextUndoFile(&Driver.SearchEntry.name))
+            UndoFile(Driver.SearchEntry.name, wait);
         FinishUndo();
     }
 }
