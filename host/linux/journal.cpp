@@ -25,6 +25,10 @@ constexpr unsigned long long kMostBytes = 256ull << 20;
 constexpr char kVersion[] = "v1";
 // A run line holds two paths of up to PATH_MAX bytes, each byte at most 3 when encoded.
 constexpr size_t kLongestLine = 6 * PATH_MAX + 128;
+// The journal is written a block at a time: few calls, and few moves lost to it by a kill.
+constexpr size_t kBlock = 8192;
+// The longest line of a file: two names of NAME_MAX bytes, each byte at most 3 when encoded.
+constexpr size_t kLongestFileLine = 6 * NAME_MAX + 160;
 // Where the journal past its bound says why.
 constexpr int kPastBound = -1;
 
@@ -76,7 +80,7 @@ struct Writer {
     unsigned long noted = 0;
     unsigned long long bytes = 0;   // written so far
     size_t used = 0;
-    char buffer[1 << 16];
+    char buffer[kLongestLine + kBlock];
 };
 Writer writer;
 
@@ -110,7 +114,7 @@ void Flush()
 // the run cannot be noted.
 bool Room(size_t length)
 {
-    if (writer.used + length > sizeof writer.buffer)
+    if (writer.used + length > kBlock)
         Flush();
     if (writer.fd >= 0 && writer.bytes + writer.used + length > kMostBytes)
         Fail(kPastBound);
@@ -416,7 +420,7 @@ void NoteMove(const char* name, const char* trashName, const struct stat& st)
     pthread_mutex_lock(&writer.lock);
     if (!writer.started)
         StartRun();
-    if (Room(3 * (2 * NAME_MAX) + 160)) {
+    if (Room(kLongestFileLine)) {
         char* line = writer.buffer + writer.used;
         line += sprintf(line, "%s file %llu %llu %llu %lld %ld ", kVersion, static_cast<unsigned long long>(st.st_dev),
                         static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
@@ -463,7 +467,8 @@ bool FindNotedRun(unsigned long long device, unsigned long long inode, NotedRun*
     for (size_t i = count; i-- > 0 && !found;) {
         ssize_t length = ReadStart(dir, runs[i].id, start, sizeof start);
         unsigned long long runDevice, runInode;
-        if (length < 0)
+        // Empty, the file of a run killed before it wrote a line: nothing to read, nor to warn of.
+        if (length <= 0)
             continue;
         if (!ReadRunLine(start, static_cast<size_t>(length), &runDevice, &runInode, run->trashPath)) {
             ++run->unreadable;
