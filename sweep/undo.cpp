@@ -38,8 +38,8 @@ static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored
 }
 
 // One file of the run: judged for a listing, asked about under /P when it would come back, else
-// brought back, by the host as it likes where nothing is shown of each (wait). Whatever does not
-// bring it back is said, also in a quiet run.
+// brought back, by the host as it likes where nothing is shown of each (wait); then counted. Every
+// one is told under /V and /L; otherwise only one that did not come back, as a warning.
 [[maybe_unused]] static void UndoFile(const Text& name, DisposalWait wait)
 {
     Restoring restoring = kNotRestored;
@@ -47,17 +47,25 @@ static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored
         restoring = RestoreFile(kJudge);
     } else if (Driver.PromptMode && (restoring = RestoreFile(kJudge)) == kRestored) {
         ConfirmEntry();
-        if (!Driver.Confirmed)
+        if (!Driver.Confirmed) {
+            ++Driver.FilesKept;
             return;
+        }
         restoring = RestoreFile(kAwait);
     } else {
         restoring = RestoreFile(wait);
     }
     bool back = restoring == kRestored || restoring == kAlreadyRestored;
+    if (restoring == kRestored)
+        ++Driver.FilesDisposed;
     if (!back)
         ++Driver.FilesStayed;
-    if (Driver.ListMode || Driver.VerboseMode || !back)
+    if (Driver.ListMode || Driver.VerboseMode) {
         ReportRestoring(name, restoring);
+    } else if (!back) {
+        StartWarning();
+        ReportRestoring(name, restoring);
+    }
 }
 
 // A build without the option compiles none of it: its host has no undo to call.

@@ -37,5 +37,11 @@ constexpr bool kHasTrash = true;
 // A run to the trash noted in a journal of the user's own brings its files back with /U.
 constexpr bool kHasUndo = true;
 constexpr char kUndoRefusal[] = "";
+// A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard
+// error with other programs', so they name the program, and a refused option points to the help.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "vorn: ";
+constexpr const char* kOptionHint = "Try 'vorn --help'.";
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -550,7 +550,7 @@ void WarnUnreadable(unsigned int lines)
     if (lines == 0)
         return;
     char said[128];
-    snprintf(said, sizeof said, "Warning: %u line%s of the journal cannot be read, and %s skipped.", lines,
+    snprintf(said, sizeof said, "vorn: Warning: %u line%s of the journal cannot be read, and %s skipped.", lines,
              lines == 1 ? "" : "s", lines == 1 ? "was" : "were");
     StartWarning();
     WriteText(MakeText(said));

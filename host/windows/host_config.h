@@ -29,6 +29,11 @@ constexpr bool kHasTrash = true;
 // /U is an option, but this build brings nothing back from the Recycle Bin.
 constexpr bool kHasUndo = true;
 constexpr char kUndoRefusal[] = "the Recycle Bin cannot give files back here!";
+// A quiet run (/Q) for scripts; the counts close every other run.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

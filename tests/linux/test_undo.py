@@ -20,7 +20,9 @@ import vornpty
 from test_trash import each_file_in_one_place, new_home, records, tmpfs
 from vornpty import REFUSED, SOME_STAYED, folder, listing, made_folder, touch
 
-MOVED = re.compile(rb"^(\d+) files? moved to the trash\. vorn /U brings (?:them|it) back\.$", re.M)
+# The line of counts of a run to the trash that /U can take back, and how warnings start.
+MOVED = re.compile(rb"^(\d+) files? moved to the trash, \d+ kept\.(?: \d+ stayed\.)? vorn /U brings them back\.$", re.M)
+WARNING = b"vorn: Warning: "
 
 
 class UndoCase(unittest.TestCase):
@@ -124,7 +126,7 @@ class RoundTrip(UndoCase):
         self.assertNotIn(work, self.trash_cli(["trash-list"]).stdout)
         self.assertEqual(self.journal(), [])
         _, _, err = self.vorn(["/U"], work, REFUSED)
-        self.assertEqual(err, b"Warning: nothing to undo in this folder!\n")
+        self.assertEqual(err, WARNING + b"nothing to undo in this folder!\n")
 
     def test_home_trash(self):
         _, work = folder(self)
@@ -155,13 +157,13 @@ class Runs(UndoCase):
         # Another folder has nothing to undo, and takes nothing of these runs.
         other = made_folder(self, os.path.join(os.path.dirname(work), "other"))
         os.mkdir(other)
-        self.assertEqual(self.vorn(["/U"], other, REFUSED)[2], b"Warning: nothing to undo in this folder!\n")
+        self.assertEqual(self.vorn(["/U"], other, REFUSED)[2], WARNING + b"nothing to undo in this folder!\n")
         self.assertEqual(self.said(self.vorn(["/V", "/U"], work, 0)[1]), {n: "restored" for n in second})
         self.assertEqual(listing(work), {"keep"} | set(second))
         self.assertEqual(self.said(self.vorn(["-vu"], work, 0)[1]), {n: "restored" for n in first})
         self.assertEqual(listing(work), {"keep"} | set(first) | set(second))
         self.assertEqual(records(self, self.trash), {})
-        self.assertEqual(self.vorn(["--undo"], work, REFUSED)[2], b"Warning: nothing to undo in this folder!\n")
+        self.assertEqual(self.vorn(["--undo"], work, REFUSED)[2], WARNING + b"nothing to undo in this folder!\n")
 
     def test_name_taken_again_before_the_undo(self):
         _, work = folder(self)
@@ -169,8 +171,9 @@ class Runs(UndoCase):
         self.make(work, {"a": b"old", "b": b"b"})
         self.trash_run(work, 2)
         self.make(work, {"a": b"new"})
-        _, out, _ = self.vorn(["/U"], work, SOME_STAYED)
-        self.assertEqual(self.said(out), {"a": "not restored: a exists"})
+        # Without /V only what did not come back is told, as a warning.
+        _, out, err = self.vorn(["/U"], work, SOME_STAYED)
+        self.assertEqual((self.said(out), self.said(err)), ({}, {"a": "not restored: a exists"}))
         with open(os.path.join(work, "a"), "rb") as f:
             self.assertEqual(f.read(), b"new")
         each_file_in_one_place(self, work, {"b": b"b"}, self.trash)
@@ -199,12 +202,12 @@ class Runs(UndoCase):
         self.trash_run(work, 2)
         self.assertEqual(self.trash_cli(["trash-empty"]).returncode, 0)
         self.assertEqual(os.listdir(os.path.join(self.trash, "files")), [])
-        _, out, _ = self.vorn(["/U"], work, SOME_STAYED)
-        self.assertEqual(self.said(out), {"a": "not restored: no longer in the trash",
+        _, _, err = self.vorn(["/U"], work, SOME_STAYED)
+        self.assertEqual(self.said(err), {"a": "not restored: no longer in the trash",
                                           "b": "not restored: no longer in the trash"})
         self.assertEqual(listing(work), {"keep"})
         # Nothing of that run can come back any more: it is done with.
-        self.assertEqual(self.vorn(["/U"], work, REFUSED)[2], b"Warning: nothing to undo in this folder!\n")
+        self.assertEqual(self.vorn(["/U"], work, REFUSED)[2], WARNING + b"nothing to undo in this folder!\n")
 
     def test_trash_that_cannot_be_found_keeps_the_run(self):
         # As a drive whose trash it was is not mounted: nothing comes back, and the run waits for it.
@@ -213,8 +216,8 @@ class Runs(UndoCase):
         self.make(work, {"a": b"1"})
         self.trash_run(work, 1)
         os.rename(self.trash, self.trash + ".away")
-        _, out, _ = self.vorn(["/U"], work, SOME_STAYED)
-        self.assertEqual(self.said(out), {"a": "not restored: the trash cannot be found"})
+        _, _, err = self.vorn(["/U"], work, SOME_STAYED)
+        self.assertEqual(self.said(err), {"a": "not restored: the trash cannot be found"})
         os.rename(self.trash + ".away", self.trash)
         self.assertEqual(self.said(self.vorn(["/V", "/U"], work, 0)[1]), {"a": "restored"})
 
@@ -320,7 +323,7 @@ class Journal(UndoCase):
         with open(run, "wb") as f:
             f.write(text[:-10])   # as a power cut leaves it: the last line without its end
         _, out, err = self.vorn(["/V", "/U"], work, 0)
-        self.assertEqual(err, b"Warning: 1 line of the journal cannot be read, and was skipped.\n")
+        self.assertEqual(err, WARNING + b"1 line of the journal cannot be read, and was skipped.\n")
         back = set(self.said(out))
         self.assertEqual(len(back), 2)
         self.assertEqual(len(each_file_in_one_place(self, work, contents, self.trash)), 1)
@@ -341,7 +344,7 @@ class Journal(UndoCase):
         with open(os.path.join(self.runs, "notes.txt"), "wb") as f:
             f.write(b"mine\n")
         _, out, err = self.vorn(["/V", "/U"], work, 0)
-        self.assertEqual(err, b"Warning: 5 lines of the journal cannot be read, and were skipped.\n")
+        self.assertEqual(err, WARNING + b"5 lines of the journal cannot be read, and were skipped.\n")
         self.assertEqual(self.said(out), {"a": "restored", "b": "restored"})
         self.assertEqual(listing(work), {"keep", "a", "b"})
         self.assertEqual(self.journal(), ["ffffffffffffffff-1", "notes.txt"])
@@ -358,7 +361,7 @@ class Journal(UndoCase):
         self.assertNotIn(b"vorn /U", out)
         self.assertEqual(listing(work), {"keep"})
         self.assertEqual(len(records(self, self.trash)), 2)
-        self.assertEqual(self.vorn(["/U"], work, REFUSED)[2], b"Warning: nothing to undo in this folder!\n")
+        self.assertEqual(self.vorn(["/U"], work, REFUSED)[2], WARNING + b"nothing to undo in this folder!\n")
 
     def test_journal_past_its_bound(self):
         _, work = folder(self)
@@ -422,9 +425,9 @@ class Dialogue(UndoCase):
     def test_refusals(self):
         _, work = folder(self)
         touch(work, "keep")
-        for args, said in ((["/U", "keep"], b"Warning: /U takes no files to keep!\n"),
-                           (["keep", "-u"], b"Warning: /U takes no files to keep!\n"),
-                           (["/U"], b"Warning: nothing to undo in this folder!\n")):
+        for args, said in ((["/U", "keep"], WARNING + b"/U takes no files to keep!\n"),
+                           (["keep", "-u"], WARNING + b"/U takes no files to keep!\n"),
+                           (["/U"], WARNING + b"nothing to undo in this folder!\n")):
             self.assertEqual(self.vorn(args, work, REFUSED)[2], said, args)
         self.assertEqual(listing(work), {"keep"})
 

@@ -1,5 +1,6 @@
 // Undo mode of a build with a trash: the refusals, the words of every outcome after the act and in
-// a listing, the prompt, what a quiet undo says, and the line of a run to the trash that tells of it.
+// a listing, the prompt, and what an undo without /V says. The counts, and the line of a run to the
+// trash that tells of the undo, are Linux's (linux_conventions_test.cpp).
 #include "fake/fake_undo.h"
 #include "vorn_test.h"
 
@@ -105,27 +106,6 @@ TEST_F(UndoTest, PromptAsksToRestore)
                         "Restore C (Y/n)? <key n>n\r\n" +
                             kClosing);
     EXPECT_EQ(U.calls, (Names{"StartUndo", "Judge A", "Restore A", "Judge B", "Restore B", "Judge C", "FinishUndo"}));
-}
-
-// A run to the trash whose moves the host noted ends by saying how they come back.
-TEST_F(UndoTest, RunToTheTrashTellsOfTheUndo)
-{
-    fake::AddFile("C:\\WORK", "A");
-    for (unsigned long noted : {0ul, 1ul, 2ul}) {
-        SetUp();
-        fake::AddFile("C:\\WORK", "A");
-        fake::AddFile("C:\\WORK", "B");
-        U.notedMoves = noted;
-        EXPECT_EQ(Run({"/t", "keep"}), 0);
-        const char* said[] = {"", "1 file moved to the trash. vorn /U brings it back.\r\n",
-                              "2 files moved to the trash. vorn /U brings them back.\r\n"};
-        EXPECT_EQ(Output(), "<trash A><trash B>"s + said[noted] + kClosing);
-        // A listing moves nothing and says nothing of it.
-        SetUp();
-        U.notedMoves = noted;
-        EXPECT_EQ(Run({"/t", "/l", "keep"}), 0);
-        EXPECT_EQ(Output().find("vorn /U"), std::string::npos);
-    }
 }
 
 }  // namespace

@@ -10,3 +10,8 @@ constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 constexpr bool kHasTrash = true;
 constexpr bool kHasUndo = true;
 constexpr char kUndoRefusal[] = "";
+// A quiet run (/Q) for scripts; the counts close every other run.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
