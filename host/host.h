@@ -11,7 +11,9 @@
 // (the exit status of each RunStatus), kShellPatterns (whether the keep test takes the system's
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
-// other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
+// other, rather than a shell's, by which only a leading '.' matches it);
+// kUtf8Names (whether names are UTF-8, so that '?' stands for one character of a name that is
+// valid UTF-8 rather than for one byte); kHasTrash (whether files
 // can go to a trash the user can take them back from). The build puts the folder
 // of its variant on the include path.
 #include "host_config.h"
@@ -87,6 +89,20 @@ constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
 void FindClose(DirEntry* entry);
+
+// The shell's own matching of a pattern that holds what only the shell's syntax gives (a bracket
+// expression, a '\' escape), on a host with kShellPatterns and not kSearchWildcards: whether the
+// pattern, as typed, matches the name, as the file system holds it, as the shell's globbing would
+// list it in the user's locale, a leading '.' only by a '.'.
+bool ShellGlobMatches(const Text& pattern, const Text& name);
+
+// Entries kept by what they are, not by their name: KeepEntry keeps the entry that a look-up of
+// a keep pattern's exact name delivered (the file the system opens by that name, whatever case the
+// directory holds it in); IsKeptEntry tells whether an entry of the run's directory is such a
+// one, or the file that the program's own output goes into. A host whose file systems have no
+// other names for an entry than those the keep test matches keeps none.
+void KeepEntry(const DirEntry& entry);
+bool IsKeptEntry(const DirEntry& entry);
 
 // Whether the drive and directory part of a keep pattern (as typed, up to and including its
 // last separator) leads to the run's directory, whose path with a trailing separator is curDir.

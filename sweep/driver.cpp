@@ -67,12 +67,13 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
 }
 
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
-// pattern spares one.
+// pattern spares one. A directory stays anyway: a pattern that spares only directories keeps
+// nothing that would go.
 static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 {
     for (; status == 0; status = FindNext(entry)) {
-        if (!IsDotEntry(entry->name))
-            IndexSpares(LowerStr(entry->name));
+        if (!IsDotEntry(entry->name) && (entry->attr & kDirectory) == 0)
+            IndexSpares(entry->name);
         if (UnsparedKeeps() == 0)
             break;
     }
@@ -86,6 +87,19 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 // many names and never more than the sweep's own reading.
 constexpr unsigned int kDirectLookUps = 64;
 
+// An exact name looked up: the entry the system opens by that name is kept as that entry, so
+// that a file system that ignores case cannot hold it under a name that the keep test would not
+// spare. What the search finds: 0 when an entry was found.
+static unsigned int LookUpExactName(const Text& param)
+{
+    DirEntry entry;
+    unsigned int status = FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry);
+    if (status == 0 && (entry.attr & kDirectory) == 0)
+        KeepEntry(entry);
+    MarkSparedEntries(status, &entry);
+    return status;
+}
+
 static void FindSparedEntries(unsigned int lastParam)
 {
     DirEntry entry;
@@ -94,7 +108,7 @@ static void FindSparedEntries(unsigned int lastParam)
         Text param = ArgText(i);
         if (!IsOptionParam(i, param) && !HasWildcards(param) && !HasSpared(i)) {
             ++lookUps;
-            MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
+            LookUpExactName(param);
         }
     }
     if (UnsparedKeeps() > 0)
@@ -180,9 +194,17 @@ static void Validate()
         Text param = ArgText(Driver.ParamIndex);
         if (IsOptionParam(Driver.ParamIndex, param) || HasSpared(Driver.ParamIndex))
             continue;
+        // An exact name past the first look-ups, which the pass did not find in the letter case
+        // the keep test compares, may be one the system opens all the same.
+        if (!HasWildcards(param) && LookUpExactName(param) == 0 && HasSpared(Driver.ParamIndex))
+            continue;
         Driver.CurParam = LowerStr(param);
-        // The host's search tells a pattern that names nothing from one that keeps nothing it names.
-        Warning(FileExists(BareName(param)) ? " would keep nothing!" : " does not exist!");
+        // The host's search tells a pattern that names nothing from one that keeps nothing it
+        // names, or nothing but directories, which stay anyway.
+        Found found = SearchFinds(BareName(param));
+        if (found == kFoundDirectories)
+            Warning(" keeps only directories, which stay anyway!");
+        Warning(found == kFoundFile ? " would keep nothing!" : " does not exist!");
     }
     Driver.ParamIndex = failed;
     Driver.CurParam = LowerStr(ArgText(Driver.ParamIndex));
@@ -203,7 +225,10 @@ static void DecideEntry()
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
         if (SameText(lowerName, kSelfNames[i]))
             Driver.DeleteIt = false;
-    if (IndexSpares(lowerName))
+    if (IndexSpares(Driver.SearchEntry.name))
+        Driver.DeleteIt = false;
+    // Asked only of what would go: an entry kept by what it is, not by its name.
+    if (Driver.DeleteIt && IsKeptEntry(Driver.SearchEntry))
         Driver.DeleteIt = false;
 }
 

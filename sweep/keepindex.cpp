@@ -104,11 +104,19 @@ bool HasKeyLength(unsigned char place, unsigned int length)
     return (keyLengths[place][length / 8] >> (length % 8) & 1) != 0;
 }
 
+// Whether the character ends the literal text of a key: a wildcard, or, in a pattern that needs
+// the shell's syntax, a bracket or an escape, whose characters stand for others.
+bool EndsKey(unsigned char c, bool shellSyntax)
+{
+    return IsWildcard(c) || (shellSyntax && (c == '[' || c == ']' || c == '\\'));
+}
+
 void ChainWildcard(const Text& lowerKeep, unsigned int slot)
 {
+    bool shellSyntax = NeedsShellSyntax(lowerKeep);
     unsigned char place = kAtStart;
     unsigned int length = 0;
-    while (!IsWildcard(lowerKeep.ch[length]))
+    while (length < lowerKeep.len && !EndsKey(lowerKeep.ch[length], shellSyntax))
         ++length;
     // The file search's '.' before a wildcard may match nothing at the end of a name: "readme.*"
     // keeps "readme".
@@ -116,7 +124,7 @@ void ChainWildcard(const Text& lowerKeep, unsigned int slot)
         --length;
     if (length == 0) {
         unsigned int last = lowerKeep.len;   // just after the last wildcard
-        while (!IsWildcard(lowerKeep.ch[last - 1]))
+        while (!EndsKey(lowerKeep.ch[last - 1], shellSyntax))
             --last;
         length = lowerKeep.len - last;
         if (lowerKeep.ch[last - 1] == '*' && length >= 2 && lowerKeep.ch[last] == '.')
@@ -144,12 +152,12 @@ void MarkSpared(unsigned int slot)
     }
 }
 
-bool ChainSpares(unsigned int key, const Text& lowerName)
+bool ChainSpares(unsigned int key, const Text& name)
 {
     bool spared = false;
     for (unsigned int w = keys[key].head; w != 0; w = wildNext[w - 1]) {
         unsigned int slot = wildSlot[w - 1];
-        if (WildcardSpares(LowerKeep(slots[slot].param), lowerName)) {
+        if (WildcardSpares(BareName(ArgText(slots[slot].param)), name)) {
             MarkSpared(slot);
             spared = true;
         }
@@ -158,7 +166,7 @@ bool ChainSpares(unsigned int key, const Text& lowerName)
 }
 
 // Tries the wildcard patterns whose key text stands in the name at this place.
-bool PlaceSpares(unsigned char place, const Text& lowerName)
+bool PlaceSpares(unsigned char place, const Text& name, const Text& lowerName)
 {
     bool spared = false;
     uint32_t hash = kHashStart;
@@ -166,7 +174,7 @@ bool PlaceSpares(unsigned char place, const Text& lowerName)
         if (HasKeyLength(place, length)) {
             unsigned int key = FindKey(place, length, hash);
             if (keys[key].head != 0)
-                spared = ChainSpares(key, lowerName) || spared;
+                spared = ChainSpares(key, name) || spared;
         }
         if (length < lowerName.len)
             hash = HashStep(hash, KeyChar(place, lowerName, length));
@@ -205,14 +213,15 @@ void IndexKeep(unsigned int param)
         return;
     slots[slot] = Slot{hash, param, false};
     ++unspared;
-    if (HasWildcards(lowerKeep))
+    if (HasWildcards(lowerKeep) || NeedsShellSyntax(lowerKeep))
         ChainWildcard(lowerKeep, slot);
 }
 
-bool IndexSpares(const Text& lowerName)
+bool IndexSpares(const Text& name)
 {
-    if (lowerName.len == 0)
+    if (name.len == 0)
         return false;
+    Text lowerName = LowerStr(name);
     bool spared = false;
     unsigned int slot = FindSlot(lowerName, KeyHash(kAtStart, lowerName, lowerName.len));
     if (slots[slot].param != 0) {
@@ -221,8 +230,8 @@ bool IndexSpares(const Text& lowerName)
     }
     if (wildCount == 0)
         return spared;
-    spared = PlaceSpares(kAtStart, lowerName) || spared;
-    return PlaceSpares(kAtEnd, lowerName) || spared;
+    spared = PlaceSpares(kAtStart, name, lowerName) || spared;
+    return PlaceSpares(kAtEnd, name, lowerName) || spared;
 }
 
 bool HasSpared(unsigned int param)

@@ -28,6 +28,8 @@ constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 // The command interpreter passes patterns on as typed: only the program's own rules keep.
 constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
+// Names are in the code page, a byte a character.
+constexpr bool kUtf8Names = false;
 constexpr bool kHasTrash = false;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

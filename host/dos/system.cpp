@@ -131,6 +131,14 @@ void FindClose(DirEntry* entry)
         lastFound = nullptr;
 }
 
+// A search delivers each entry under the name DOS holds it by, which the keep test compares
+// as DOS does: no entry needs keeping by anything else.
+void KeepEntry(const DirEntry&) {}
+bool IsKeptEntry(const DirEntry&)
+{
+    return false;
+}
+
 // Deletion on the one thread DOS runs: a disposal nobody waits for is done at once too. The
 // attributes are judged first: DOSBox, for one, deletes a read-only file that DOS refuses. They
 // are all a judgement reads; a deletion says no more than whether the file stayed.

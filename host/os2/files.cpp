@@ -59,6 +59,14 @@ void FindClose(DirEntry* entry)
     entry->search.handle = HDIR_CREATE;
 }
 
+// A search delivers each entry under the name the file system holds it by, which the keep test
+// compares as OS/2 does: no entry needs keeping by anything else.
+void KeepEntry(const DirEntry&) {}
+bool IsKeptEntry(const DirEntry&)
+{
+    return false;
+}
+
 // A judgement reads the entry's attributes afresh, from a search for its name alone: the system
 // refuses read-only files and directories.
 static Outcome Judge(const Text& name)

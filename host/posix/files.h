@@ -18,6 +18,10 @@ bool IsRunPath(const Text& dirPart);
 // The inode number of the entry the search delivered last when it has this name, else 0.
 unsigned long long FoundInode(const Text& name);
 
+// Readies the set of entries kept by identity for this many exact names, and keeps in it the files
+// that standard output and standard error go into; false when there is no memory for it.
+bool StartKeptEntries(unsigned int names);
+
 // The text as a path for the system; false when it holds a NUL, which would cut it short.
 bool ToPath(const Text& t, char (&path)[256]);
 

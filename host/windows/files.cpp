@@ -230,6 +230,14 @@ void FindClose(DirEntry* entry)
     entry->search.handle = nullptr;
 }
 
+// A search delivers each entry under the name the volume holds it by, even for a name looked up
+// in another letter case, and the sweep keeps by that name.
+void KeepEntry(const DirEntry&) {}
+bool IsKeptEntry(const DirEntry&)
+{
+    return false;
+}
+
 // Why a file stayed, by the system's error.
 Outcome StayedFor(DWORD error)
 {

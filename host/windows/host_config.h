@@ -24,6 +24,8 @@ constexpr bool kDashOptions = false;
 // lists them.
 constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
+// Names come from the system as UTF-8: '?' stands for one character, as in the file search.
+constexpr bool kUtf8Names = true;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
 constexpr unsigned int kSelfNameCount = 1;

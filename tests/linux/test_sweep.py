@@ -47,10 +47,11 @@ class Sweep(unittest.TestCase):
         outside = listing(parent) - {"work/" + e for e in listing(work)} - {"work/"}
         v = run(self, ["a.txt"], work)
         self.assertEqual(v.status, SOME_STAYED)   # the read-only file
-        # Kept: the keep pattern, the read-only file that cannot be erased, the folders and the
-        # program's own names. Gone: the rest, links included, but not what they point to.
+        # Kept: the keep pattern, the read-only file that cannot be erased, the folders, links to
+        # folders and the program's own names. Gone: the rest, links to files included, but not
+        # what they point to.
         self.assertEqual(listing(work), {"a.txt", "readonly.txt", "vorn", "VORN.EXE", "sub/", "sub/inner.txt",
-                                         "empty/", ".dotdir/"})
+                                         "empty/", ".dotdir/", "link_dir"})
         self.assertTrue(outside <= listing(parent))
         lines = v.screen().lines()
         self.assertEqual(lines[4:6], ["", "done!"])
@@ -67,7 +68,7 @@ class Sweep(unittest.TestCase):
         self.assertEqual(lines[-3:-1], ["", "done!"])
         self.assertRegex(lines[-1], "^" + CLOSING + "$")
         # The read-only file is reported as it stays, and why; folders and kept names are not reported.
-        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
+        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "dangling", "fifo"}
         self.assertEqual(sorted(reports), sorted(["file: %s - deleted." % n for n in names] +
                                                  ["file: readonly.txt - not deleted: read-only."]))
         for i in range(4, 4 + len(reports)):
@@ -84,7 +85,8 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.status, COMPLETE)
         lines = v.screen().lines()
         self.assertEqual(lines[-3:-1], ["", "done!"])
-        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
+        # A link to a folder is passed over in silence, as the folder is.
+        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "dangling", "fifo"}
         self.assertEqual(sorted(lines[4:-3]), sorted(["file: %s - would be deleted." % n for n in names] +
                                                      ["file: readonly.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
@@ -120,8 +122,12 @@ class Sweep(unittest.TestCase):
             (["*"], names - {".profile"}),
             ([".*"], {".profile"}),
             (["?"], names),
-            # No brackets: '[' stands for itself.
-            (["[a].txt"], {"[a].txt"}),
+            # The shell's brackets, escapes and classes, and '[' for itself.
+            (["[a].txt"], {"[a].txt", "a.txt"}),
+            (["[!a]*.txt"], {"[a].txt"}),   # the shell's rules in the letter case typed
+            (["\\[a\\].txt"], {"[a].txt"}),
+            (["[[:upper:]]*"], {"B.TXT", "README.TXT"}),
+            (["[0-9x]"], {"x"}),
             # A directory part that leads back to this folder protects the entry it names.
             (["./a.txt"], {"a.txt"}),
             ([".//A.TXT"], {"a.txt"}),
@@ -130,8 +136,6 @@ class Sweep(unittest.TestCase):
             (["sub/../readme"], {"readme"}),
             # The keep test's own rules spare a.txt, though no search of the host finds it.
             (["*.*.*"], names - {".profile"}),
-            # A trailing separator names the entry itself.
-            (["sub/", "x"], {"x"}),
         ]
         for args, kept in cases:
             with self.subTest(args=args):
@@ -294,6 +298,160 @@ class ExitStatus(unittest.TestCase):
                 v = run(self, args, work, keys=keys)
                 self.assertEqual(v.status, status)
                 self.assertEqual(listing(work), {"keep", "ro"} if gone else {"keep", "a", "b", "ro"})
+
+
+def plain_run(args, cwd, env=None, **streams):
+    """Runs vorn with no terminal: (status, standard output, standard error), as text."""
+    streams.setdefault("stdout", subprocess.PIPE)
+    streams.setdefault("stderr", subprocess.PIPE)
+    p = subprocess.run([vornpty.VORN] + args, cwd=cwd, stdin=subprocess.DEVNULL, start_new_session=True,
+                       timeout=vornpty.GUARD, env=env, **streams)
+    decode = lambda b: b.decode("utf-8", "replace") if b is not None else ""
+    return p.returncode, decode(p.stdout), decode(p.stderr)
+
+
+def warning_of(stderr):
+    """The text after "Warning: " of the one warning a refused run gave."""
+    found = re.findall(r"Warning: (.*)", stderr)
+    return found[0] if len(found) == 1 else stderr
+
+
+class WhatIsNamed(unittest.TestCase):
+    def test_a_pattern_that_keeps_only_directories_is_refused(self):
+        for args in (["old"], ["old/"], ["thesis.tex", "old"], ["ol?"], ["link"], ["./link", "refs.bib"]):
+            with self.subTest(args=args):
+                parent, work = folder(self)
+                touch(work, "thesis.tex", "refs.bib")
+                os.mkdir(os.path.join(work, "old"))
+                os.mkdir(os.path.join(parent, "elsewhere"))
+                os.symlink("../elsewhere", os.path.join(work, "link"))
+                status, _, err = plain_run(args, work)
+                named = [a for a in args if a.lower() not in ("thesis.tex", "refs.bib")][0]
+                self.assertEqual((status, warning_of(err)),
+                                 (REFUSED, "%s keeps only directories, which stay anyway!" % named))
+                self.assertEqual(listing(work), {"thesis.tex", "refs.bib", "old/", "link"})
+
+    def test_question_mark_is_one_character(self):
+        cases = [
+            ({"caf\u00e9.txt", "cafe.txt", "notes.txt"}, {"caf\u00e9.txt", "cafe.txt"}),
+            ({"caf\u00e9.txt", "notes.txt"}, {"caf\u00e9.txt"}),   # no false "does not exist!"
+            ({"caf\u20ac.txt", "caf\U0001d11e.txt", "ca.txt"}, {"caf\u20ac.txt", "caf\U0001d11e.txt"}),
+        ]
+        for names, kept in cases:
+            with self.subTest(names=names):
+                _, work = folder(self)
+                touch(work, *names)
+                status, _, err = plain_run(["caf?.txt"], work)
+                self.assertEqual((status, err), (COMPLETE, ""))
+                self.assertEqual(listing(work), kept)
+
+    def test_a_full_path_leads_into_this_folder_or_is_refused(self):
+        parent, work = folder(self)
+        other = os.path.join(parent, "other")
+        os.mkdir(other)
+        made_folder(self, other)
+        touch(work, "x", "b.txt")
+        touch(other, "x", "b.txt")
+        # From another folder, the path of a file here points out of it.
+        status, _, err = plain_run([os.path.join(work, "x")], other)
+        self.assertEqual((status, warning_of(err)), (REFUSED, "%s is not in the current directory!" %
+                                                     os.path.join(work, "x").lower()))
+        self.assertEqual(listing(other), {"x", "b.txt"})
+        status, _, err = plain_run([os.path.join(work, "x")], work)
+        self.assertEqual((status, err), (COMPLETE, ""))
+        self.assertEqual(listing(work), {"x"})
+        # An option's two characters and a name with no further '/' stay options.
+        self.assertEqual(warning_of(plain_run(["/xy"], other)[2]), "/xy is not a valid parameter!")
+
+    def test_the_runs_own_output_file_stays(self):
+        for stream in ("stdout", "stderr"):
+            with self.subTest(stream=stream):
+                _, work = folder(self)
+                touch(work, "keep", "gone")
+                log = os.path.join(work, "old.log")
+                with open(log, "w") as f:
+                    f.write("history\n")
+                with open(log, "ab") as out:
+                    status, _, _ = plain_run(["/v", "keep"], work, **{stream: out})
+                self.assertEqual(status, COMPLETE)
+                self.assertEqual(listing(work), {"keep", "old.log"})
+                with open(log) as f:
+                    text = f.read()
+                self.assertTrue(text.startswith("history\n"), text)
+                if stream == "stdout":
+                    self.assertIn("file: gone - deleted.", text)
+                    self.assertNotIn("old.log", text)   # passed over in silence
+                # A listing says nothing of it either.
+                touch(work, "gone")
+                with open(log, "ab") as out:
+                    _, listed, _ = plain_run(["/l", "keep"], work, **{"stderr" if stream == "stdout" else "stdout": out})
+                self.assertNotIn("old.log", listed)
+
+
+# Names and patterns for the comparison with the shell: brackets with ranges, negation and classes,
+# escapes, '?' over characters of several bytes, a leading '.'.
+GLOB_NAMES = ["a.txt", "b.txt", "B.TXT", "ab", "abc", "a.b.c", ".hidden", ".a", "x1", "x22", "caf\u00e9", "cafe",
+              "\u00e9t\u00e9", "[a].txt", "a*", "a?", "-dash", "!bang", "Zebra", "7up", "a]b", "a\\b"]
+GLOB_PATTERNS = ["[ab].txt", "[!a]*", "[^a]*", "[[:digit:]]*", "[[:upper:]]*", "[[:alpha:]][[:alnum:]]",
+                 "x[0-9]", "x[0-9][0-9]", "[a-c]*", "[A-Z]*", "\\[a\\].txt", "a\\*", "a\\?", "[.]*", ".[a-z]*",
+                 "caf?", "caf[\u00e9e]", "\u00e9t?", "?t?", "[!.]*", "*[]]*", "a[]]b", "[-]*", "[!-]dash",
+                 "[\\!]bang", "*[[:punct:]]*", "a\\\\b", "[[:lower:]]*[[:digit:]]"]
+
+
+def bash_lists(pattern, where):
+    """What bash's globbing lists for the pattern, typed unquoted, in a UTF-8 locale, of the files
+    there: a word that matches nothing, or holds no wildcard, bash gives as it is."""
+    script = "shopt -s nullglob; for f in %s; do printf '%%s\\0' \"$f\"; done" % pattern
+    out = subprocess.run(["bash", "-c", script], cwd=where, stdout=subprocess.PIPE, check=True,
+                         env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+    return {n for n in out.decode().split("\0") if n} & set(os.listdir(where))
+
+
+class ShellGlob(unittest.TestCase):
+    """vorn keeps every file that bash's globbing lists for the pattern it is given quoted."""
+
+    def kept_by_vorn(self, work, names, pattern):
+        status, out, err = plain_run(["/l", pattern], work, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        if status == REFUSED:
+            self.assertRegex(err, "does not exist!|would keep nothing!")
+            return None
+        self.assertEqual(status, COMPLETE, err)
+        listed = set(re.findall(r"^file: (.*) - would be deleted\.$", out, re.M))
+        self.assertTrue(listed <= set(names), listed)
+        return set(names) - listed
+
+    def compare(self, names, patterns):
+        _, work = folder(self)
+        touch(work, *names)
+        for pattern in patterns:
+            with self.subTest(pattern=pattern):
+                listed = bash_lists(pattern, work)
+                kept = self.kept_by_vorn(work, names, pattern)
+                if kept is None:
+                    self.assertEqual(listed, set())
+                else:
+                    self.assertTrue(listed <= kept, "bash lists %s, vorn keeps %s" % (listed, kept))
+
+    def test_table(self):
+        self.compare(GLOB_NAMES, GLOB_PATTERNS)
+        # What bash lists, nothing beside it, where the program's own rules add nothing.
+        _, work = folder(self)
+        touch(work, *GLOB_NAMES)
+        for pattern in ("[ab].txt", "x[0-9]", "caf?", "[[:upper:]]*", "\\[a\\].txt"):
+            with self.subTest(exactly=pattern):
+                self.assertEqual(self.kept_by_vorn(work, GLOB_NAMES, pattern), bash_lists(pattern, work))
+
+    def test_seeded_random_patterns(self):
+        import random
+        rng = random.Random(2027)
+        pieces = ["a", "b", "A", ".", "\u00e9", "1", "?", "*", "[ab]", "[!a]", "[a-c]", "[[:upper:]]",
+                  "[[:digit:]]", "[\u00e9e]", "\\a", "\\*", "\\[", "[]a]", "[!.]"]
+        patterns = set()
+        while len(patterns) < 150:
+            patterns.add("".join(rng.choice(pieces) for _ in range(rng.randint(1, 4))))
+        names = sorted({"".join(rng.choice("abA.\u00e91*[]") for _ in range(rng.randint(1, 4))) for _ in range(60)} -
+                       {".", ".."})
+        self.compare(names, sorted(patterns))
 
 
 class DashOptions(unittest.TestCase):

@@ -28,5 +28,6 @@ constexpr bool kHasDrives = true;
 // turns them off.
 extern bool kShellPatterns;
 extern bool kSearchWildcards;
+extern bool kUtf8Names;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
