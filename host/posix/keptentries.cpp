@@ -51,6 +51,31 @@ Identity IdentityOf(const Text& name)
     return Identity{st.st_dev, st.st_ino};
 }
 
+bool SameIdentity(const Identity& a, const Identity& b)
+{
+    return a.inode != 0 && a.inode == b.inode && a.device == b.device;
+}
+
+// Whether the directory may hold the file under another name than the one typed, which the sweep
+// would then not spare by name: a name beyond plain ASCII (a file system may fold its case or its
+// Unicode form), or one whose letters in the other case open the same file. On a file system that
+// compares names byte for byte, the look-up found the very name the directory holds.
+bool MayHoldAnotherName(const Text& name, const Identity& id)
+{
+    Text other = name;
+    bool letters = false;
+    for (unsigned int i = 0; i < other.len; ++i) {
+        unsigned char c = other.ch[i];
+        if (c >= 0x80)
+            return true;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+            other.ch[i] = static_cast<unsigned char>(c ^ 0x20);
+            letters = true;
+        }
+    }
+    return !letters || SameIdentity(IdentityOf(other), id);
+}
+
 }  // namespace
 
 bool StartKeptEntries(unsigned int names)
@@ -77,11 +102,14 @@ bool StartKeptEntries(unsigned int names)
 
 void KeepEntry(const DirEntry& entry)
 {
-    Find(IdentityOf(entry.name), true);
+    Identity id = IdentityOf(entry.name);
+    if (MayHoldAnotherName(entry.name, id))
+        Find(id, true);
 }
 
 // Asked only of entries that would go, and looked up afresh: the inode a directory read gives is
-// not the file's own on every file system (overlays, FAT).
+// not the file's own on every file system (FUSE, overlays, FAT). Only a run that keeps some entry
+// so pays for the look-up.
 bool IsKeptEntry(const DirEntry& entry)
 {
     return anyKept && Find(IdentityOf(entry.name), false);
