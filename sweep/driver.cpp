@@ -316,7 +316,7 @@ static void ActOnEntry()
     DisposalWay way = ToTrash() ? kTrash : kDelete;
     // A listing asks nothing and does nothing: the host tells what the disposal would do.
     if (Driver.ListMode) {
-        Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, kJudge);
+        Outcome outcome = DisposeFile(Driver.SearchEntry, way, kJudge);
         CountStay(outcome);
         Report(outcome);
         return;
@@ -329,7 +329,7 @@ static void ActOnEntry()
     // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
-    Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, wait);
+    Outcome outcome = DisposeFile(Driver.SearchEntry, way, wait);
     CountStay(outcome);
     if (Driver.VerboseMode)
         Report(outcome);

@@ -15,9 +15,6 @@ extern int RunDirError;
 // Whether a search's directory part is the held directory: none, or the run's path as given.
 bool IsRunPath(const Text& dirPart);
 
-// The inode number of the entry the search delivered last when it has this name, else 0.
-unsigned long long FoundInode(const Text& name);
-
 // Readies the set of entries kept by identity for this many exact names, and keeps in it the files
 // that standard output and standard error go into; false when there is no memory for it.
 bool StartKeptEntries(unsigned int names);

@@ -1,6 +1,6 @@
 // The Linux host's trash, chosen: the home trash or the trash at the top of the run directory's
 // mount, with its files/ and info/ opened, or only judged for a listing.
-#include "host/posix/trash.h"
+#include "host/linux/trash.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "host/posix/trashstate.h"
+#include "host/linux/trashstate.h"
 
 TrashState Trash;
 

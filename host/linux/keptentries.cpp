@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
+#include "host/linux/files.h"
 
 namespace {
 

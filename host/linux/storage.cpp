@@ -3,7 +3,7 @@
 #include <sys/mman.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
+#include "host/linux/files.h"
 
 void* KeepIndexStorage(unsigned long bytes)
 {

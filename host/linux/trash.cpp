@@ -1,5 +1,5 @@
 // The Linux host's trash, filled: each file moved into the chosen trash after its record.
-#include "host/posix/trash.h"
+#include "host/linux/trash.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "host/posix/trashstate.h"
+#include "host/linux/trashstate.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
-#include "host/posix/sharedread.h"
+#include "host/linux/files.h"
+#include "host/linux/sharedread.h"
 #include "host/terminal/signals.h"
 #include "sweep/keep.h"
 #include "util/files.h"
@@ -17,17 +17,11 @@
 
 namespace {
 
-// The entry the search delivered last, while its search is open, with its inode number, which
-// the erasers order their work by.
-const DirEntry* found;
-unsigned long long foundInode;
-
 void Deliver(DirEntry* entry, const Text& name, unsigned char attr, unsigned long long inode)
 {
     entry->name = name;
     entry->attr = attr;
-    found = entry;
-    foundInode = inode;
+    entry->search.inode = inode;
 }
 
 // The host's wildcards: those of GlobMatch, letters A-Z in either case, and "*.*" every name,
@@ -227,16 +221,9 @@ bool ShellGlobMatches(const Text& pattern, const Text& name)
     return ToPath(pattern, patternPath) && ToPath(name, namePath) && fnmatch(patternPath, namePath, FNM_PERIOD) == 0;
 }
 
-unsigned long long FoundInode(const Text& name)
-{
-    return found != nullptr && SameText(found->name, name) ? foundInode : 0;
-}
-
 void FindClose(DirEntry* entry)
 {
     TerminalLetSignals();
-    if (entry == found)
-        found = nullptr;
     if (entry->search.whole)
         KeepShared(entry->search.dir);
     else if (entry->search.dir != nullptr)
