@@ -2,6 +2,7 @@
 import os
 import re
 import subprocess
+import time
 import unittest
 
 import vornpty
@@ -386,6 +387,87 @@ class WhatIsNamed(unittest.TestCase):
                 with open(log, "ab") as out:
                     _, listed, _ = plain_run(["/l", "keep"], work, **{"stderr" if stream == "stdout" else "stdout": out})
                 self.assertNotIn("old.log", listed)
+
+
+def mounted_case_folding(test):
+    """A folder on a case-folding file system, mounted for the test: casefoldfs, our own FUSE file
+    system. Skips when it cannot be."""
+    server = os.environ.get("VORN_CASEFOLDFS")
+    if not server:
+        test.skipTest("casefoldfs was not built: libfuse3-dev is not installed")
+    if not os.path.exists("/dev/fuse"):
+        test.skipTest("no /dev/fuse on this machine: FUSE file systems cannot be mounted")
+    parent, _ = folder(test)
+    mount = os.path.join(parent, "fold")
+    os.mkdir(mount)
+    p = subprocess.Popen([server, mount], stderr=subprocess.PIPE)
+    deadline = time.monotonic() + vornpty.GUARD
+    while not os.path.ismount(mount):
+        if p.poll() is not None or time.monotonic() > deadline:
+            p.kill()
+            test.skipTest("casefoldfs could not mount: %s" % p.communicate()[1].decode(errors="replace"))
+        time.sleep(0.02)
+
+    def unmount():
+        subprocess.run(["fusermount3", "-u", mount], stderr=subprocess.DEVNULL)
+        p.wait(timeout=vornpty.GUARD)
+    test.addCleanup(unmount)
+    return made_folder(test, mount)
+
+
+def mounted_ext4_casefold(test):
+    """A case-folding folder of an ext4 image on a loop device, where the kernel has casefold."""
+    if not os.path.exists("/sys/fs/ext4/features/casefold"):
+        test.skipTest("this kernel's ext4 has no casefold")
+    parent, _ = folder(test)
+    image, mount = os.path.join(parent, "ext4.img"), os.path.join(parent, "ext4")
+    os.mkdir(mount)
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    made = subprocess.run(["mkfs.ext4", "-q", "-O", "casefold", "-E", "encoding=utf8", image],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if made.returncode != 0 or subprocess.run(["mount", "-o", "loop", image, mount],
+                                              stderr=subprocess.DEVNULL).returncode != 0:
+        test.skipTest("no ext4 image with casefold could be made and mounted here")
+    test.addCleanup(subprocess.run, ["umount", mount])
+    work = os.path.join(mount, "work")
+    os.mkdir(work)
+    subprocess.run(["chattr", "+F", work], check=True)
+    return made_folder(test, work)
+
+
+class CaseFolding(unittest.TestCase):
+    """On a file system that ignores case, a name finds a file whose name the keep test would not
+    match (É.txt for é.txt): the file the system opens by the name stays."""
+
+    def check(self, work):
+        e_upper, e_lower = "\u00c9.txt", "\u00e9.txt"
+        others = ["k%02d" % i for i in range(70)]
+        cases = [
+            # (parameters, what stays)
+            ([e_lower], {e_upper}),
+            (["/v", e_lower, "x.c"], {e_upper, "x.c"}),
+            (others + [e_lower], set(others) | {e_upper}),   # past the names looked up one by one
+            (["readme", "*.C"], {"README", "x.c"}),
+        ]
+        for args, kept in cases:
+            with self.subTest(args=args[-2:]):
+                touch(work, e_upper, "other", "README", "x.c", *others)
+                status, out, err = plain_run(["/l"] + args, work)
+                self.assertEqual((status, err), (COMPLETE, ""))
+                listed = set(re.findall(r"^file: (.*) - would be deleted\.$", out, re.M))
+                self.assertEqual(listed, set(os.listdir(work)) - kept)
+                status, out, err = plain_run(args, work)
+                self.assertEqual((status, err), (COMPLETE, ""))
+                self.assertEqual(set(os.listdir(work)), kept)
+                for name in os.listdir(work):
+                    os.unlink(os.path.join(work, name))
+
+    def test_on_a_fuse_file_system_of_our_own(self):
+        self.check(mounted_case_folding(self))
+
+    def test_on_ext4_casefold(self):
+        self.check(mounted_ext4_casefold(self))
 
 
 # Names and patterns for the comparison with the shell: brackets with ranges, negation and classes,
