@@ -46,6 +46,11 @@ static bool HasDrive(const Text& t)
     return kHasDrives && t.len >= 2 && t.ch[1] == ':';
 }
 
+static bool IsAbsolute(const Text& t)
+{
+    return t.len > 0 && IsSeparator(t.ch[0]);
+}
+
 bool IsRunDirectory(const Text& part, const Text& curDir)
 {
     // A current directory given without its drive (a path too long to hold, given as ".") can
@@ -57,12 +62,25 @@ bool IsRunDirectory(const Text& part, const Text& curDir)
             return false;
         dir = TextFrom(dir, 3);
     }
-    Text full;
-    if (dir.len > 0 && IsSeparator(dir.ch[0]))
-        full = dir;
-    else if (base.len + dir.len < 255)
-        full = Join(base, dir);
-    else
-        return false;   // too long to resolve: better refused than guessed
-    return SameText(NormalPath(LowerStr(full)), NormalPath(LowerStr(base)));
+    Text ownPath = NormalPath(LowerStr(base));
+    if (IsAbsolute(dir))
+        return IsAbsolute(base) && SameText(NormalPath(LowerStr(dir)), ownPath);
+    // A relative part is resolved on its own, never joined to the current path, which together
+    // may pass 255 characters: its leading ".." take components off the end of the current path,
+    // and what follows them must then be those very components.
+    Text relative = NormalPath(LowerStr(dir));
+    unsigned int at = 0, up = 0;
+    while (at + 3 <= relative.len && relative.ch[at + 1] == '.' && relative.ch[at + 2] == '.' &&
+           (at + 3 == relative.len || relative.ch[at + 3] == kPathSeparator)) {
+        at += 3;
+        ++up;
+    }
+    unsigned int cut = ownPath.len;
+    for (; up > 0 && cut > 0; --up)
+        while (cut > 0 && ownPath.ch[--cut] != kPathSeparator) {
+        }
+    // Past the root, ".." stays there; in a current path given as ".", nothing is known above it.
+    if (up > 0 && !IsAbsolute(base))
+        return false;
+    return SameText(TextFrom(ownPath, cut + 1), TextFrom(relative, at + 1));
 }

@@ -200,11 +200,10 @@ static void Validate()
             continue;
         Driver.CurParam = LowerStr(param);
         // The host's search tells a pattern that names nothing from one that keeps nothing it
-        // names, or nothing but directories, which stay anyway.
-        Found found = SearchFinds(BareName(param));
-        if (found == kFoundDirectories)
-            Warning(" keeps only directories, which stay anyway!");
-        Warning(found == kFoundFile ? " would keep nothing!" : " does not exist!");
+        // names, or nothing but directories, which stay anyway; by what it finds.
+        static const char* const kWhyNothing[] = {
+            " does not exist!", " keeps only directories, which stay anyway!", " would keep nothing!"};
+        Warning(kWhyNothing[SearchFinds(BareName(param))]);
     }
     Driver.ParamIndex = failed;
     Driver.CurParam = LowerStr(ArgText(Driver.ParamIndex));

@@ -21,10 +21,8 @@ bool HasWildcards(const Text& t)
     return false;
 }
 
-bool NeedsShellSyntax(const Text& t)
+bool HasShellSyntax(const Text& t)
 {
-    if (!kShellPatterns || kSearchWildcards)
-        return false;
     for (unsigned int i = 0; i < t.len; ++i)
         if (t.ch[i] == '[' || t.ch[i] == '\\')
             return true;
@@ -68,7 +66,7 @@ static bool ByCharacters(const Text& name)
 // How far one character of the name takes it from n.
 static unsigned int Step(const Text& name, unsigned int n, bool byCharacters)
 {
-    unsigned int length = byCharacters ? SequenceLength(name, n) : 1;
+    unsigned int length = kUtf8Names && byCharacters ? SequenceLength(name, n) : 1;
     return length > 0 ? length : 1;
 }
 
@@ -218,17 +216,11 @@ bool SearchMatch(const Text& pattern, const Text& name)
 
 bool WildcardSpares(const Text& pattern, const Text& name)
 {
-    Text lowerPattern = LowerStr(pattern), lowerName = LowerStr(name);
-    if (WildMatch(lowerPattern, lowerName))
+    if (WildMatch(pattern, name))
         return true;
     if (!kShellPatterns)
         return false;
-    if (kSearchWildcards)
-        return SearchMatch(lowerPattern, lowerName);
-    // The shell's syntax is the shell's own, in the letter case typed, as it matches names.
-    if (NeedsShellSyntax(pattern))
-        return ShellGlobMatches(pattern, name);
-    return ShellMatch(lowerPattern, lowerName);
+    return kSearchWildcards ? SearchMatch(pattern, name) : ShellMatch(pattern, name);
 }
 
 unsigned int DirPartLength(const Text& pattern)

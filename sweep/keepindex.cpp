@@ -152,12 +152,22 @@ void MarkSpared(unsigned int slot)
     }
 }
 
-bool ChainSpares(unsigned int key, const Text& name)
+// Whether the keep pattern spares the name: the shell's syntax is the shell's own, in the letter
+// case typed, as it matches names as they are.
+bool PatternSpares(unsigned int param, const Text& name, const Text& lowerName)
+{
+    Text keep = BareName(ArgText(param));
+    if (NeedsShellSyntax(keep))
+        return WildMatch(LowerStr(keep), lowerName) || ShellGlobMatches(keep, name);
+    return WildcardSpares(LowerStr(keep), lowerName);
+}
+
+bool ChainSpares(unsigned int key, const Text& name, const Text& lowerName)
 {
     bool spared = false;
     for (unsigned int w = keys[key].head; w != 0; w = wildNext[w - 1]) {
         unsigned int slot = wildSlot[w - 1];
-        if (WildcardSpares(BareName(ArgText(slots[slot].param)), name)) {
+        if (PatternSpares(slots[slot].param, name, lowerName)) {
             MarkSpared(slot);
             spared = true;
         }
@@ -174,7 +184,7 @@ bool PlaceSpares(unsigned char place, const Text& name, const Text& lowerName)
         if (HasKeyLength(place, length)) {
             unsigned int key = FindKey(place, length, hash);
             if (keys[key].head != 0)
-                spared = ChainSpares(key, name) || spared;
+                spared = ChainSpares(key, name, lowerName) || spared;
         }
         if (length < lowerName.len)
             hash = HashStep(hash, KeyChar(place, lowerName, length));

@@ -286,7 +286,7 @@ TEST_F(WildcardKeys, EachFormOfPatternFindsTheNamesItMatches)
 }
 
 struct KeepPathCase {
-    const char* keep;
+    std::string keep;
     Names remaining;
 };
 
@@ -314,6 +314,11 @@ const KeepPathCase kKeepPaths[] = {
     {"\\work/sub/..\\a.txt", {"A.TXT", "SUB"}},
     {"../WORK/*.TXT", {"A.TXT", "B.TXT", "SUB"}},
     {"sub/", {"A.TXT", "B.TXT", "C.DOC", "SUB"}},
+    // A directory part that, joined to the current path, would pass 255 characters is resolved
+    // all the same, never refused for its length alone.
+    {std::string(246, 'a') + "\\..\\a.txt", {"A.TXT", "SUB"}},
+    {std::string(120, 'a') + "/" + std::string(120, 'b') + "/../../a.txt", {"A.TXT", "SUB"}},
+    {"..\\" + std::string(60, 'q') + "\\" + std::string(100, 'r') + "\\..\\..\\WORK\\a.txt", {"A.TXT", "SUB"}},
 };
 
 class KeepPath : public VornTest, public ::testing::WithParamInterface<KeepPathCase> {};

@@ -197,6 +197,11 @@ const EndingCase kEndings[] = {
     {{"D:A.TXT"}, "Warning: d:a.txt is not in the current directory!\r\n"},
     {{"C:\\A.TXT"}, "Warning: c:\\a.txt is not in the current directory!\r\n"},
     {{"a.txt", "d:\\work\\a.txt"}, "Warning: d:\\work\\a.txt is not in the current directory!\r\n"},
+    // Long directory parts are resolved to the end, whatever the current path's length.
+    {{std::string(240, 'a') + "\\..\\..\\a.txt"},
+     "Warning: " + std::string(240, 'a') + "\\..\\..\\a.txt is not in the current directory!\r\n"},
+    {{"..\\..\\..\\" + std::string(240, 'w') + "\\a.txt"},
+     "Warning: ..\\..\\..\\" + std::string(240, 'w') + "\\a.txt is not in the current directory!\r\n"},
     // Control characters and DEL in a parameter are shown as '?'.
     {{"A\x01" "B\x1b"}, "Warning: a?b? does not exist!\r\n"},
     {{"/x\x7f"}, "Warning: /x? is not a valid parameter!\r\n"},
