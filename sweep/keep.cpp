@@ -66,8 +66,24 @@ static bool ByCharacters(const Text& name)
 // How far one character of the name takes it from n.
 static unsigned int Step(const Text& name, unsigned int n, bool byCharacters)
 {
-    unsigned int length = kUtf8Names && byCharacters ? SequenceLength(name, n) : 1;
+    if (!kUtf8Names || !byCharacters)
+        return 1;
+    unsigned int length = SequenceLength(name, n);
     return length > 0 ? length : 1;
+}
+
+// Whether the pattern from p holds the name's character of this many bytes at n.
+static bool HoldsCharacter(const Text& pattern, unsigned int p, const Text& name, unsigned int n, unsigned int step)
+{
+    // In a code page every character is one byte, and the caller has one in the pattern at p.
+    if (!kUtf8Names)
+        return pattern.ch[p] == name.ch[n];
+    if (p + step > pattern.len)
+        return false;
+    for (unsigned int k = 0; k < step; ++k)
+        if (pattern.ch[p + k] != name.ch[n + k])
+            return false;
+    return true;
 }
 
 // Each pass of the loop is one level of the rules: the pattern from p on against the name from
@@ -101,12 +117,14 @@ bool WildMatch(const Text& pattern, const Text& name)
             ++p;
             n += Step(name, n, byCharacters);
         } else {
-            if (c != name.ch[n])
+            // A character of the name is matched whole, never a part of it.
+            unsigned int step = Step(name, n, byCharacters);
+            if (!HoldsCharacter(pattern, p, name, n, step))
                 return false;
-            if (last)
-                return name.len - n == 1;
-            ++p;
-            ++n;
+            if (p + step == pattern.len)
+                return name.len - n == step;
+            p += step;
+            n += step;
         }
     }
 }
@@ -129,9 +147,10 @@ bool GlobMatch(const Text& pattern, const Text& name)
         } else if (p < pattern.len && pattern.ch[p] == '?') {
             ++p;
             n += Step(name, n, byCharacters);
-        } else if (p < pattern.len && pattern.ch[p] == name.ch[n]) {
-            ++p;
-            ++n;
+        } else if (p < pattern.len && HoldsCharacter(pattern, p, name, n, Step(name, n, byCharacters))) {
+            unsigned int step = Step(name, n, byCharacters);
+            p += step;
+            n += step;
         } else if (haveStar) {
             p = star + 1;
             starName += Step(name, starName, byCharacters);
@@ -163,17 +182,6 @@ static bool SearchSkips(const Text& pattern, unsigned int p, const Text& name, u
     if (c == '.')
         return atEnd && p + 1 < pattern.len && IsWildcard(pattern.ch[p + 1]);
     return c == '*';
-}
-
-// Whether the pattern from p holds the name's character of this many bytes at n.
-static bool HoldsCharacter(const Text& pattern, unsigned int p, const Text& name, unsigned int n, unsigned int step)
-{
-    if (p + step > pattern.len)
-        return false;
-    for (unsigned int k = 0; k < step; ++k)
-        if (pattern.ch[p + k] != name.ch[n + k])
-            return false;
-    return true;
 }
 
 // reached[p]: the pattern up to p matches the name up to n. Each character of the name moves the

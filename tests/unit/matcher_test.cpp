@@ -230,6 +230,8 @@ TEST(Utf8Names, QuestionMarkIsOneCharacter)
         {"*?.txt", "\xC3\xA9.txt", false, true, true},
         {"*\xC3\xA9", "x\xC3\xA9", false, true, true},
         {"?\xA9.txt", "\xC3\xA9.txt", false, false, false},   // no '?' ends inside a character
+        {"caf\xC3?.txt", "caf\xC3\xA9.txt", false, false, false},   // nor a pattern's byte
+        {"*\xA9", "\xC3\xA9", false, false, false},
         // Not valid UTF-8: a lone lead byte, an overlong form, a surrogate; '?' takes a byte.
         {"caf??.txt", "caf\xC3(.txt", true, true, true},
         {"??", "\xC0\xAF", true, true, true},
