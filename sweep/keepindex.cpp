@@ -24,7 +24,8 @@ struct Slot {
 // wildcard under the file search's rules, which let it match nothing. One that begins with a
 // wildcard (or with only that '.') keeps only names that end in its text after its last wildcard
 // (kAtEnd), less a '.' right after a '*', which the program's own rules pass over with the '*':
-// "*.txt" keeps "txt".
+// "*.txt" keeps "txt". In a pattern that needs the shell's syntax, a bracket expression or an
+// escape ends the literal text as a wildcard does: "[0-9]*.log" is chained by "log" at kAtEnd.
 // A pattern with neither ("*", "*.*", "*a*") is chained at kAtStart by the empty text, which
 // every name is tried for. A name is looked up once for each length of such texts that the
 // patterns have, so that trying the patterns costs what the name's own keys find and not the
