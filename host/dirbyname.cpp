@@ -62,25 +62,21 @@ bool IsRunDirectory(const Text& part, const Text& curDir)
             return false;
         dir = TextFrom(dir, 3);
     }
-    Text ownPath = NormalPath(LowerStr(base));
+    Text ownPath = NormalPath(LowerStr(base)), given = NormalPath(LowerStr(dir));
     if (IsAbsolute(dir))
-        return IsAbsolute(base) && SameText(NormalPath(LowerStr(dir)), ownPath);
+        return IsAbsolute(base) && SameText(given, ownPath);
     // A relative part is resolved on its own, never joined to the current path, which together
-    // may pass 255 characters: its leading ".." take components off the end of the current path,
-    // and what follows them must then be those very components.
-    Text relative = NormalPath(LowerStr(dir));
-    unsigned int at = 0, up = 0;
-    while (at + 3 <= relative.len && relative.ch[at + 1] == '.' && relative.ch[at + 2] == '.' &&
-           (at + 3 == relative.len || relative.ch[at + 3] == kPathSeparator)) {
-        at += 3;
-        ++up;
-    }
-    unsigned int cut = ownPath.len;
-    for (; up > 0 && cut > 0; --up)
+    // may pass 255 characters: each of its leading ".." takes a component off the end of the
+    // current path (none past the root; above a path given as ".", nothing is known), and what
+    // follows them must then be those very components.
+    unsigned int at = 0, cut = ownPath.len;
+    while (at + 3 <= given.len && given.ch[at + 1] == '.' && given.ch[at + 2] == '.' &&
+           (at + 3 == given.len || given.ch[at + 3] == kPathSeparator)) {
+        if (cut == 0 && !IsAbsolute(base))
+            return false;
         while (cut > 0 && ownPath.ch[--cut] != kPathSeparator) {
         }
-    // Past the root, ".." stays there; in a current path given as ".", nothing is known above it.
-    if (up > 0 && !IsAbsolute(base))
-        return false;
-    return SameText(TextFrom(ownPath, cut + 1), TextFrom(relative, at + 1));
+        at += 3;
+    }
+    return SameText(TextFrom(ownPath, cut + 1), TextFrom(given, at + 1));
 }

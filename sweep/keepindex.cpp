@@ -157,10 +157,12 @@ void MarkSpared(unsigned int slot)
 // case typed, as it matches names as they are.
 bool PatternSpares(unsigned int param, const Text& name, const Text& lowerName)
 {
-    Text keep = BareName(ArgText(param));
-    if (NeedsShellSyntax(keep))
-        return WildMatch(LowerStr(keep), lowerName) || ShellGlobMatches(keep, name);
-    return WildcardSpares(LowerStr(keep), lowerName);
+    if (kShellPatterns && !kSearchWildcards) {
+        Text keep = BareName(ArgText(param));
+        if (HasShellSyntax(keep))
+            return WildMatch(LowerStr(keep), lowerName) || ShellGlobMatches(keep, name);
+    }
+    return WildcardSpares(LowerKeep(param), lowerName);
 }
 
 bool ChainSpares(unsigned int key, const Text& name, const Text& lowerName)

@@ -30,6 +30,14 @@ constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 // Names are in the code page, a byte a character.
 constexpr bool kUtf8Names = false;
+// A search delivers each entry under the name the file system holds it by, which the keep test
+// compares as DOS does: no entry needs keeping by anything else.
+constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
+// No quiet run and no counts: the program's size has no room for them.
+constexpr bool kHasQuiet = false;
+constexpr bool kClosingCounts = false;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -50,11 +50,3 @@ unsigned int FindNext(DirEntry* entry)
 
 // DOS holds nothing open for a search.
 void FindClose(DirEntry*) {}
-
-// A search delivers each entry under the name DOS holds it by, which the keep test compares
-// as DOS does: no entry needs keeping by anything else.
-void KeepEntry(const DirEntry&) {}
-bool IsKeptEntry(const DirEntry&)
-{
-    return false;
-}

@@ -34,7 +34,16 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
 // Names are UTF-8, as the users' locales have them: '?' stands for one character.
 constexpr bool kUtf8Names = true;
+// A file system may open a file by a name that differs from its own in more than A-Z, and the
+// run's output may go into a file of the folder: such entries are kept by device and inode.
+constexpr bool kKeptEntries = true;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+// A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard
+// error with other programs', so they name the program, and a refused option points to the help.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "vorn: ";
+constexpr const char* kOptionHint = "Try 'vorn --help'.";
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -25,6 +25,14 @@ constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 // Names are in the code page, a byte a character.
 constexpr bool kUtf8Names = false;
+// A search delivers each entry under the name the file system holds it by, which the keep test
+// compares as OS/2 does: no entry needs keeping by anything else.
+constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
+// As the DOS build: no quiet run and no counts.
+constexpr bool kHasQuiet = false;
+constexpr bool kClosingCounts = false;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -58,11 +58,3 @@ void FindClose(DirEntry* entry)
         DosFindClose(entry->search.handle);
     entry->search.handle = HDIR_CREATE;
 }
-
-// A search delivers each entry under the name the file system holds it by, which the keep test
-// compares as OS/2 does: no entry needs keeping by anything else.
-void KeepEntry(const DirEntry&) {}
-bool IsKeptEntry(const DirEntry&)
-{
-    return false;
-}

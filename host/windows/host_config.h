@@ -26,8 +26,16 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
 // Names come from the system as UTF-8: '?' stands for one character, as in the file search.
 constexpr bool kUtf8Names = true;
+// A search delivers each entry under the name the volume holds it by, even for a name looked up in
+// another letter case, and the sweep keeps by that name.
+constexpr bool kKeptEntries = false;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+// A quiet run (/Q) for scripts; the counts close every other run.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

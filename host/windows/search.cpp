@@ -92,11 +92,3 @@ void FindClose(DirEntry* entry)
         ::FindClose(entry->search.handle);
     entry->search.handle = nullptr;
 }
-
-// A search delivers each entry under the name the volume holds it by, even for a name looked up
-// in another letter case, and the sweep keeps by that name.
-void KeepEntry(const DirEntry&) {}
-bool IsKeptEntry(const DirEntry&)
-{
-    return false;
-}
