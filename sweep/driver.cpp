@@ -84,6 +84,19 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
         Warn("the current directory cannot be read!", ending);
 }
 
+// Whether a keep pattern spares the entry, by its name as found or by the short name the system's
+// search matches too, and marks each that does.
+static bool IndexSparesEntry(const DirEntry& entry)
+{
+    bool spared = IndexSpares(entry.name);
+    if constexpr (kShortNames) {
+        Text shortName = ShortName(entry);
+        if (shortName.len > 0 && IndexSpares(shortName))
+            spared = true;
+    }
+    return spared;
+}
+
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
 // pattern spares one. A directory stays anyway: a pattern that spares only directories keeps
 // nothing that would go.
@@ -91,7 +104,7 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 {
     for (; status == 0; status = FindNext(entry)) {
         if (!IsDotEntry(entry->name) && (entry->attr & kDirectory) == 0)
-            IndexSpares(entry->name);
+            IndexSparesEntry(*entry);
         if (UnsparedKeeps() == 0)
             break;
     }
@@ -206,6 +219,11 @@ static void Validate()
     if (ending == kVersion)
         End(kVersion);
     ShowBanner();
+    // The files of the patterns after a cut would go.
+    if constexpr (kCutsCommandLine) {
+        if (CommandLineFull())
+            Warn("the command line is too long!");
+    }
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
@@ -244,7 +262,7 @@ static void DecideEntry()
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
         if (SameText(lowerName, kSelfNames[i]))
             Driver.DeleteIt = false;
-    if (IndexSpares(Driver.SearchEntry.name))
+    if (IndexSparesEntry(Driver.SearchEntry))
         Driver.DeleteIt = false;
     // Asked only of what would go: an entry kept by what it is, not by its name.
     if constexpr (kKeptEntries) {

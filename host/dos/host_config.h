@@ -34,6 +34,9 @@ constexpr bool kUtf8Names = false;
 // compares as DOS does: no entry needs keeping by anything else.
 constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
+constexpr bool kShortNames = false;
+// DOS passes at most 126 characters of a command line, and cuts a longer one unsaid.
+constexpr bool kCutsCommandLine = true;
 // No quiet run and no counts: the program's size has no room for them.
 constexpr bool kHasQuiet = false;
 constexpr bool kClosingCounts = false;
