@@ -117,7 +117,7 @@ void ChainWildcard(const Text& lowerKeep, unsigned int slot)
     bool shellSyntax = NeedsShellSyntax(lowerKeep);
     unsigned char place = kAtStart;
     unsigned int length = 0;
-    while (length < lowerKeep.len && !EndsKey(lowerKeep.ch[length], shellSyntax))
+    while (!EndsKey(lowerKeep.ch[length], shellSyntax))
         ++length;
     // The file search's '.' before a wildcard may match nothing at the end of a name: "readme.*"
     // keeps "readme".
