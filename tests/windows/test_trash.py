@@ -76,7 +76,7 @@ class Trash(unittest.TestCase):
         for args, last in ((["/U"], "Warning: the Recycle Bin cannot give files back here!"),
                            (["/u", "keep"], "Warning: /U takes no files to keep!")):
             v = run(self, args, work, env=env)
-            self.assertEqual((v.status, v.lines[-1]), (2, last))
+            self.assertEqual((v.status, v.errors), (2, [last]))
         self.assertEqual(listing(work), {"keep"})
 
     def test_no_trash_to_recycle_into(self):
@@ -88,8 +88,10 @@ class Trash(unittest.TestCase):
         touch(work, "keep", "a", "b")
         v = run(self, ["/V", "/T", "keep"], work, env=env)
         self.assertEqual(v.status, 1)
-        # The Recycle Bin has no place to name; the files it did not take are counted after their lines.
-        self.assertEqual(v.reports(), ["2 files not moved", "file: a - not moved.", "file: b - not moved."])
+        # The Recycle Bin has no place to name; the files it did not take are counted after their lines,
+        # on the error stream.
+        self.assertEqual(v.reports(), ["file: a - not moved.", "file: b - not moved."])
+        self.assertEqual(v.errors, ["2 files not moved"])
         self.assertEqual(listing(work), {"keep", "a", "b"})
 
 

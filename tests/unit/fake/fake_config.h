@@ -23,10 +23,15 @@ struct HostSearch {
 constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
+constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 // Whether the system's pattern rules keep as well, and which: variables in the fake host, not
 // constants, so that the tests run the core under the rules of every kind of host. fake::Reset
 // turns them off.
 extern bool kShellPatterns;
 extern bool kSearchWildcards;
+extern bool kUtf8Names;
+// Every variant keeps entries by what they are, so that the core's use of it runs in each.
+constexpr bool kKeptEntries = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
