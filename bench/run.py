@@ -29,6 +29,7 @@ import threading
 import time
 
 from trash import trash_rows
+from undo import undo_rows
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -841,9 +842,9 @@ def memory_rows(results, all_named):
 def size_row(build):
     exe = os.path.join(build, "dos", "VORN.EXE")
     if not os.path.exists(exe):
-        return ("VORN.EXE size", "not built", "<= 13,500 bytes", False)
+        return ("VORN.EXE size", "not built", "<= 13,800 bytes", False)
     size = os.path.getsize(exe)
-    return ("VORN.EXE size", "%s bytes" % f"{size:,}", "<= 13,500 bytes", size <= 13500)
+    return ("VORN.EXE size", "%s bytes" % f"{size:,}", "<= 13,800 bytes", size <= 13800)
 
 
 def show_targets(rows):
@@ -981,6 +982,7 @@ def main():
         rows += [("all",) + row for row in memory_rows(results, args.files) + [size_row(build)]]
         trash_places = {place.name: place.top for place in places if place.name in ("tmpfs", "disk")}
         rows += [] if args.no_params else trash_rows(tools.vorn, trash_places, args.repeat)
+        rows += [] if args.no_params else undo_rows(tools.vorn, trash_places, args.repeat)
         show_targets(rows)
         print("\nload average at the end: %.2f %.2f %.2f" % os.getloadavg())
     finally:

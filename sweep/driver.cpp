@@ -3,6 +3,7 @@
 
 #include "sweep/keep.h"
 #include "sweep/keepindex.h"
+#include "sweep/undo.h"
 #include "timer/timer.h"
 #include "util/files.h"
 #include "util/screen.h"
@@ -56,6 +57,11 @@ static void StartWarningLine()
     Terminate(kExitStatuses[ending]);
 }
 
+void Refuse(const char* what)
+{
+    Warn(what);
+}
+
 // A warning about the current parameter; a hint, where the host has one, follows on a line of its own.
 [[noreturn]] static void Warning(const char* tail, const char* hint = nullptr)
 {
@@ -84,26 +90,27 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
         Warn("the current directory cannot be read!", ending);
 }
 
-// Whether a keep pattern spares the entry, by its name (lowered) or by the short name the system's
+// Whether a keep pattern spares the entry, by its name as found or by the short name the system's
 // search matches too, and marks each that does.
-static bool IndexSparesEntry(const DirEntry& entry, const Text& lowerName)
+static bool IndexSparesEntry(const DirEntry& entry)
 {
-    bool spared = IndexSpares(lowerName);
+    bool spared = IndexSpares(entry.name);
     if constexpr (kShortNames) {
         Text shortName = ShortName(entry);
-        if (shortName.len > 0 && IndexSpares(LowerStr(shortName)))
+        if (shortName.len > 0 && IndexSpares(shortName))
             spared = true;
     }
     return spared;
 }
 
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
-// pattern spares one.
+// pattern spares one. A directory stays anyway: a pattern that spares only directories keeps
+// nothing that would go.
 static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 {
     for (; status == 0; status = FindNext(entry)) {
-        if (!IsDotEntry(entry->name))
-            IndexSparesEntry(*entry, LowerStr(entry->name));
+        if (!IsDotEntry(entry->name) && (entry->attr & kDirectory) == 0)
+            IndexSparesEntry(*entry);
         if (UnsparedKeeps() == 0)
             break;
     }
@@ -117,6 +124,21 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 // many names and never more than the sweep's own reading.
 constexpr unsigned int kDirectLookUps = 64;
 
+// An exact name looked up: the entry the system opens by that name is kept as that entry, so
+// that a file system that ignores case cannot hold it under a name that the keep test would not
+// spare. What the search finds: 0 when an entry was found.
+static unsigned int LookUpExactName(const Text& param)
+{
+    DirEntry entry;
+    unsigned int status = FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry);
+    if constexpr (kKeptEntries) {
+        if (status == 0 && (entry.attr & kDirectory) == 0)
+            KeepEntry(entry);
+    }
+    MarkSparedEntries(status, &entry);
+    return status;
+}
+
 static void FindSparedEntries(unsigned int lastParam)
 {
     DirEntry entry;
@@ -125,7 +147,7 @@ static void FindSparedEntries(unsigned int lastParam)
         Text param = ArgText(i);
         if (!IsOptionParam(i, param) && !HasWildcards(param) && !HasSpared(i)) {
             ++lookUps;
-            MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
+            LookUpExactName(param);
         }
     }
     if (UnsparedKeeps() > 0)
@@ -209,6 +231,10 @@ static void Validate()
             Warn("the command line is too long!");
     }
 
+    // The undo brings back what a run moved, and keeps nothing.
+    if (kHasUndo && Driver.UndoMode && Driver.HaveKeepPatterns)
+        Warn("/U takes no files to keep!");
+
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
     for (Driver.ParamIndex = 1; Driver.ParamIndex <= lastKeep && UnsparedKeeps() > 0;
@@ -216,16 +242,23 @@ static void Validate()
         Text param = ArgText(Driver.ParamIndex);
         if (IsOptionParam(Driver.ParamIndex, param) || HasSpared(Driver.ParamIndex))
             continue;
+        // An exact name past the first look-ups, which the pass did not find in the letter case
+        // the keep test compares, may be one the system opens all the same.
+        if (kKeptEntries && !HasWildcards(param) && LookUpExactName(param) == 0 && HasSpared(Driver.ParamIndex))
+            continue;
         Driver.CurParam = LowerStr(param);
-        // The host's search tells a pattern that names nothing from one that keeps nothing it names.
-        Warning(FileExists(BareName(param)) ? " would keep nothing!" : " does not exist!");
+        // The host's search tells a pattern that names nothing from one that keeps nothing it
+        // names, or nothing but directories, which stay anyway; by what it finds.
+        static const char* const kWhyNothing[] = {
+            " does not exist!", " keeps only directories, which stay anyway!", " would keep nothing!"};
+        Warning(kWhyNothing[SearchFinds(BareName(param))]);
     }
     Driver.ParamIndex = failed;
     Driver.CurParam = LowerStr(ArgText(Driver.ParamIndex));
     if (ending != kPasses)
         End(ending);
 
-    if (!Driver.HaveKeepPatterns) {
+    if (!Driver.HaveKeepPatterns && !(kHasUndo && Driver.UndoMode)) {
         StartWarningLine();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
@@ -239,8 +272,13 @@ static void DecideEntry()
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
         if (SameText(lowerName, kSelfNames[i]))
             Driver.DeleteIt = false;
-    if (IndexSparesEntry(Driver.SearchEntry, lowerName))
+    if (IndexSparesEntry(Driver.SearchEntry))
         Driver.DeleteIt = false;
+    // Asked only of what would go: an entry kept by what it is, not by its name.
+    if constexpr (kKeptEntries) {
+        if (Driver.DeleteIt && IsKeptEntry(Driver.SearchEntry))
+            Driver.DeleteIt = false;
+    }
 }
 
 // Whether the run moves its files to the trash: never in a build without one.
@@ -249,11 +287,14 @@ static bool ToTrash()
     return kHasTrash && Driver.TrashMode;
 }
 
+// Asks before the act on the current entry; sets Confirmed.
 static void Confirm()
 {
     Driver.Confirmed = true;
     for (;;) {
-        if (ToTrash())
+        if (kHasUndo && Driver.UndoMode)
+            WriteAround("|07Restore |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        else if (ToTrash())
             WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
         else
             WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
@@ -267,6 +308,13 @@ static void Confirm()
         if (Driver.Answer == 'N' || Driver.Answer == 'Y')
             return;
     }
+}
+
+// Only the undo asks from outside, so that a build without it has Confirm inlined where it asks.
+void ConfirmEntry()
+{
+    if constexpr (kHasUndo)
+        Confirm();
 }
 
 // Whether a disposal's outcome leaves the file where it was: one somebody else removed first
@@ -432,20 +480,23 @@ static void Sweep()
     FinishDisposing();
     TellUndisposed();
     TellWhatTheTrashDidNotTake();
+    // Whether /U can bring back what this run moved, as the host noted it.
+    if constexpr (kHasUndo && sizeof kUndoRefusal == 1)
+        Driver.Undoable = ToTrash() && !Driver.ListMode && NotedMoves() > 0;
     EndIfUnreadable(status, kSomeStayed);
 }
 
-// The line of counts: what went or would go, what was kept, what stayed or would stay; a listing
-// adds that nothing went.
+// The line of counts: what went or would go (under /U: came back, or would), what was kept, what
+// stayed or would stay; a listing adds that nothing went; a run that /U can take back says so.
 static void TellCounts()
 {
-    static const char* const kWent[2][2] = {
-        {" deleted, ", " moved to the trash, "},
-        {" would be deleted, ", " would go to the trash, "},
+    static const char* const kWent[2][3] = {
+        {" deleted, ", " moved to the trash, ", " restored, "},
+        {" would be deleted, ", " would go to the trash, ", " would be restored, "},
     };
     PipeWrite("|07");
     WriteFiles(Driver.FilesDisposed);
-    PipeWrite(kWent[Driver.ListMode][ToTrash()]);
+    PipeWrite(kWent[Driver.ListMode][kHasUndo && Driver.UndoMode ? 2 : ToTrash()]);
     PipeWrite(NumStr(static_cast<int32_t>(Driver.FilesKept)));
     PipeWrite(" kept.");
     if (Driver.FilesStayed > 0) {
@@ -454,7 +505,11 @@ static void TellCounts()
         PipeWrite(Driver.ListMode ? " would stay." : " stayed.");
     }
     if (Driver.ListMode)
-        PipeWrite(ToTrash() ? " Nothing was moved." : " Nothing was deleted.");
+        PipeWrite(kHasUndo && Driver.UndoMode ? " Nothing was restored."
+                  : ToTrash()                 ? " Nothing was moved."
+                                              : " Nothing was deleted.");
+    if (kHasUndo && Driver.Undoable)
+        PipeWrite(" vorn /U brings them back.");
     EndLine();
 }
 
@@ -479,6 +534,13 @@ void RunVorn()
 {
     StartUp();
     Validate();
-    Sweep();
+    if constexpr (kHasUndo) {
+        if (Driver.UndoMode)
+            Undo();
+        else
+            Sweep();
+    } else {
+        Sweep();
+    }
     Closing();
 }

@@ -32,8 +32,16 @@ constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 // The shells expand patterns, so the keep test takes the shell's rules as well as its own.
 constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
+// Names are UTF-8, as the users' locales have them: '?' stands for one character.
+constexpr bool kUtf8Names = true;
+// A file system may open a file by a name that differs from its own in more than A-Z, and the
+// run's output may go into a file of the folder: such entries are kept by device and inode.
+constexpr bool kKeptEntries = true;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+// A run to the trash noted in a journal of the user's own brings its files back with /U.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;
 constexpr bool kCutsCommandLine = false;
 // A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard

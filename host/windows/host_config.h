@@ -26,8 +26,16 @@ constexpr bool kDashOptions = false;
 // lists them.
 constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
+// Names come from the system as UTF-8: '?' stands for one character, as in the file search.
+constexpr bool kUtf8Names = true;
+// A search delivers each entry under the name the volume holds it by, even for a name looked up in
+// another letter case, and the sweep keeps by that name.
+constexpr bool kKeptEntries = false;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+// /U is an option, but this build brings nothing back from the Recycle Bin.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "the Recycle Bin cannot give files back here!";
 #define VORN_TRASH_NAME "the Recycle Bin"
 // Where the volume makes 8.3 names, the search matches them as well as the names themselves.
 constexpr bool kShortNames = true;
