@@ -12,7 +12,8 @@
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
 // other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
-// can go to a trash the user can take them back from). The build puts the folder
+// can go to a trash the user can take them back from); kHasRetention (whether files can be kept
+// by when they were last modified). The build puts the folder
 // of its variant on the include path.
 #include "host_config.h"
 
@@ -53,6 +54,29 @@ unsigned int ArgLength(unsigned int i);
 // bytes, zeroed and aligned for any object, that last the run; 0 when the host cannot give
 // that much. A host with a fixed limit of parameters gives fixed storage for that limit.
 void* KeepIndexStorage(unsigned long bytes);
+
+// The rules that keep files by when they were last modified (hosts with kHasRetention). A time is
+// seconds of the host's own epoch and a fraction of a second in the host's units (nanoseconds on
+// Linux); an identity tells a file from every other of the folder, whatever name it has later.
+struct FileTime {
+    long long seconds;
+    unsigned long fraction;
+};
+struct FileIdentity {
+    unsigned long long high, low;
+};
+// Storage for the newest files, asked for once, as for the keep index: 0 when the host cannot give
+// that many bytes.
+void* NewestStorage(unsigned long bytes);
+// The identity of the entry the search delivered, from the search itself.
+FileIdentity IdentityOf(const DirEntry& entry);
+// The modification time of the entry the search delivered; false for what the rules never count:
+// a directory, a link to one, a read-only file, a file gone.
+bool ModifiedTime(const DirEntry& entry, FileTime* time);
+// The time that many seconds before now.
+FileTime TimeAgo(unsigned long long seconds);
+// The local midnight that starts a day; false when there is no such day, or it starts after now.
+bool DayStart(unsigned int year, unsigned int month, unsigned int day, FileTime* time);
 
 // The colour attribute of all later output: foreground in bits 0-3, background in bits 4-6.
 void SetForeground(unsigned char colour);

@@ -3,6 +3,7 @@
 
 #include "sweep/keep.h"
 #include "sweep/keepindex.h"
+#include "sweep/retention.h"
 #include "timer/timer.h"
 #include "util/files.h"
 #include "util/screen.h"
@@ -66,14 +67,29 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
         Warn("the current directory cannot be read!", ending);
 }
 
+// Whether the program leaves an entry alone whatever the parameters: "." and "..", its own file.
+static bool IsSelfOrDot(const Text& lowerName)
+{
+    for (unsigned int i = 0; i < kSelfNameCount; ++i)
+        if (SameText(lowerName, kSelfNames[i]))
+            return true;
+    return IsDotEntry(lowerName);
+}
+
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
-// pattern spares one.
-static void MarkSparedEntries(unsigned int status, DirEntry* entry)
+// pattern spares one; or, when it ranks them, through to the end, offering each file the program
+// would act on to the ranking of the newest.
+static void MarkSparedEntries(unsigned int status, DirEntry* entry, bool rank = false)
 {
     for (; status == 0; status = FindNext(entry)) {
-        if (!IsDotEntry(entry->name))
+        if (UnsparedKeeps() > 0 && !IsDotEntry(entry->name))
             IndexSpares(LowerStr(entry->name));
-        if (UnsparedKeeps() == 0)
+        if constexpr (kHasRetention) {
+            if (rank && (entry->attr & (kDirectory | kVolumeLabel | kNameCut)) == 0 &&
+                !IsSelfOrDot(LowerStr(entry->name)))
+                RankEntry(*entry);
+        }
+        if (UnsparedKeeps() == 0 && !rank)
             break;
     }
     FindClose(entry);
@@ -83,7 +99,8 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
 // cannot leave everything to go. The first few exact names are looked up one by one; what is
 // left is decided in one pass over the directory, which costs less than a look-up for each of
-// many names and never more than the sweep's own reading.
+// many names and never more than the sweep's own reading. The newest files are found in that same
+// pass, which the sweep then reads on from.
 constexpr unsigned int kDirectLookUps = 64;
 
 static void FindSparedEntries(unsigned int lastParam)
@@ -97,8 +114,15 @@ static void FindSparedEntries(unsigned int lastParam)
             MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
         }
     }
-    if (UnsparedKeeps() > 0)
-        MarkSparedEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry);
+    bool rank = false;
+    if constexpr (kHasRetention)
+        rank = NeedsRanking();
+    if (UnsparedKeeps() > 0 || rank)
+        MarkSparedEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry, rank);
+    if constexpr (kHasRetention) {
+        if (rank)
+            FinishRanking();
+    }
 }
 
 // Whether the keep pattern's drive and directory part, if it has one, leads to the run directory.
@@ -136,6 +160,11 @@ static Ending TakeParam()
     case kVersion:
         PipeWriteLn("|07vorn " VORN_VERSION);
         Terminate(kExitStatuses[kRunComplete]);
+    case kBadValue:
+        if constexpr (kHasRetention) {
+            Driver.CurParam = Retention.Refused;
+            Warning(Retention.RefusedTail);
+        }
     case kTooLong:
         // Enough to tell which parameter it is.
         Driver.CurParam = Join(CutAtCharacter(Driver.CurParam, 200), "...");
@@ -189,7 +218,10 @@ static void Validate()
     if (ending != kPasses)
         End(ending);
 
-    if (!Driver.HaveKeepPatterns) {
+    bool haveRules = Driver.HaveKeepPatterns;
+    if constexpr (kHasRetention)
+        haveRules = haveRules || HasRetention();
+    if (!haveRules) {
         StartWarning();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
@@ -199,12 +231,7 @@ static void Validate()
 static void DecideEntry()
 {
     Text lowerName = LowerStr(Driver.SearchEntry.name);
-    Driver.DeleteIt = !IsDotEntry(lowerName);
-    for (unsigned int i = 0; i < kSelfNameCount; ++i)
-        if (SameText(lowerName, kSelfNames[i]))
-            Driver.DeleteIt = false;
-    if (IndexSpares(lowerName))
-        Driver.DeleteIt = false;
+    Driver.DeleteIt = !IsSelfOrDot(lowerName) && !IndexSpares(lowerName);
 }
 
 // Whether the run moves its files to the trash: never in a build without one.
@@ -278,6 +305,22 @@ static void CountStay(Outcome outcome)
         ++Driver.FilesStayed;
 }
 
+// A file that only a rule of its modification time keeps: a listing says so, to show where the
+// rule cuts.
+static bool KeptByAgeRule()
+{
+    if constexpr (kHasRetention) {
+        AgeKeep why = HasRetention() ? KeptByAge(Driver.SearchEntry) : kNotKept;
+        if (why != kNotKept && Driver.ListMode) {
+            WriteAround("|07file: |15", Driver.SearchEntry.name, "");
+            WriteAgeKeep(why);
+            EndLine();
+        }
+        return why != kNotKept;
+    }
+    return false;
+}
+
 static void ActOnEntry()
 {
     // A cut name is no keep pattern's to spare, and its start may be another file's name: such an
@@ -332,7 +375,7 @@ static void Sweep()
     while (status == 0) {
         DecideEntry();
         // A directory or a volume label is never acted on, whatever other bits it carries.
-        if (Driver.DeleteIt && (Driver.SearchEntry.attr & (kDirectory | kVolumeLabel)) == 0)
+        if (Driver.DeleteIt && (Driver.SearchEntry.attr & (kDirectory | kVolumeLabel)) == 0 && !KeptByAgeRule())
             ActOnEntry();
         status = FindNext(&Driver.SearchEntry);
     }
@@ -360,6 +403,13 @@ void RunVorn()
 {
     StartUp();
     Validate();
-    Sweep();
+    // A folder of no more files than the newest kept has none to go, and its run is no failure.
+    bool keepsAll = false;
+    if constexpr (kHasRetention)
+        keepsAll = KeepsEveryFile();
+    if (keepsAll)
+        TellNothingGoes();
+    else
+        Sweep();
     Closing();
 }

@@ -10,7 +10,7 @@ typedef int ElapsedField;
 // matches against each further entry, and the search's mask. A search of every entry of the run's
 // directory keeps what it reads and its stream (whole), or first gives back what the one before it
 // kept (shared), then reads on in that one's stream. With them, the inode number of the entry
-// delivered (0 when not known), which the erasers order their work by.
+// delivered, which the erasers order their work by and which tells the file from others.
 struct HostSearch {
     void* dir;
     unsigned long long inode;
@@ -34,5 +34,7 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+// Files kept by when they were last modified, as the file system has it to the nanosecond.
+constexpr bool kHasRetention = true;
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

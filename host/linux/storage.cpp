@@ -1,12 +1,27 @@
-// The Linux host's storage for the keep index: memory mapped for the parameters of the run, so
-// that a short command line needs little and a long one gets what it needs or a clear refusal.
+// The Linux host's storage for the keep index and the newest files: memory mapped for what the
+// run asks, so that a short command line needs little and a long one gets what it needs or a
+// clear refusal.
 #include <sys/mman.h>
 
 #include "host/host.h"
 
-void* KeepIndexStorage(unsigned long bytes)
+namespace {
+
+// Anonymous memory comes zeroed, and a page is only taken when it is first touched.
+void* Mapped(unsigned long bytes)
 {
-    // Anonymous memory comes zeroed, and a page is only taken when the index first touches it.
     void* storage = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return storage == MAP_FAILED ? nullptr : storage;
+}
+
+}  // namespace
+
+void* KeepIndexStorage(unsigned long bytes)
+{
+    return Mapped(bytes);
+}
+
+void* NewestStorage(unsigned long bytes)
+{
+    return Mapped(bytes);
 }

@@ -24,5 +24,7 @@ constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
+// No modification times to keep files by: those rules are not valid parameters here.
+constexpr bool kHasRetention = false;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

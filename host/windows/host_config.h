@@ -5,10 +5,12 @@ typedef int ClockField;
 typedef int ElapsedField;
 
 // The handle of an open search (a HANDLE, kept opaque so that this header needs no system
-// header; null while none is open) and the search's mask.
+// header; null while none is open) and the search's mask; the times of the entry it delivered,
+// as the search gives them (100 ns since 1601).
 struct HostSearch {
     void* handle;
     unsigned char mask;
+    unsigned long long written, created;
 };
 
 constexpr unsigned char kSearchMask = 0x37;   // no volume labels: a directory search has none
@@ -26,6 +28,8 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+// Files kept by when they were last modified, as the search gives it.
+constexpr bool kHasRetention = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

@@ -38,6 +38,8 @@ USAGE = [
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose",
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run",
     "  /T  Move the files to the trash instead of deleting them.  -t, --trash",
+    "  /N:N  Keep the N newest files as well.                     --newest",
+    "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).   --newer-than",
     "  /?  This screen.                                           -h, --help",
     "      Show the version and nothing else.                     --version",
     "      Every later parameter is a file to keep.               --",

@@ -13,6 +13,8 @@ const std::string kUsage =
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose\r\n"
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run\r\n"
     "  /T  Move the files to the trash instead of deleting them.  -t, --trash\r\n"
+    "  /N:N  Keep the N newest files as well.                     --newest\r\n"
+    "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).   --newer-than\r\n"
     "  /?  This screen.                                           -h, --help\r\n"
     "      Show the version and nothing else.                     --version\r\n"
     "      Every later parameter is a file to keep.               --\r\n" +

@@ -13,6 +13,8 @@ const std::string kUsage =
     "  /V  Verbose mode. Tell what is happening.\r\n"
     "  /L  List the files that would be deleted; delete nothing.\r\n"
     "  /T  Move the files to the trash instead of deleting them.\r\n"
+    "  /N:N  Keep the N newest files as well.\r\n"
+    "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).\r\n"
     "  /?  This screen.                                           --help\r\n"
     "      Show the version and nothing else.                     --version\r\n" +
     kUsageStatuses;

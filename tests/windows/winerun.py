@@ -20,6 +20,8 @@ USAGE = vornpty.USAGE[:4] + [
     "  /V  Verbose mode. Tell what is happening.",
     "  /L  List the files that would be deleted; delete nothing.",
     "  /T  Move the files to the trash instead of deleting them.",
+    "  /N:N  Keep the N newest files as well.",
+    "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).",
     "  /?  This screen.                                           --help",
     "      Show the version and nothing else.                     --version",
 ] + vornpty.USAGE[-5:]

@@ -8,3 +8,4 @@ constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kHasTrash = false;
+constexpr bool kHasRetention = false;

@@ -9,3 +9,4 @@ constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kHasTrash = true;
+constexpr bool kHasRetention = false;

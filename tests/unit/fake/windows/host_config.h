@@ -8,3 +8,4 @@ constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;
 constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 constexpr bool kHasTrash = true;
+constexpr bool kHasRetention = true;
