@@ -47,9 +47,9 @@ TEST_F(LinuxConventions, UsageScreenSaysWhatStaysAndEveryStatus)
     EXPECT_TRUE(Shows(4, 1, "usage:  vorn [options] files to keep...", 0x07));
     EXPECT_TRUE(Shows(7, 1, "options:", 0x0F));
     EXPECT_TRUE(Shows(8, 62, "-i, --interactive", 0x07));
-    EXPECT_TRUE(Shows(16, 1, "exit status:", 0x0F));
-    EXPECT_TRUE(Shows(19, 1, "  2  Refused before anything was touched.", 0x07));
-    ExpectCursor(20, 1);
+    EXPECT_TRUE(Shows(18, 1, "exit status:", 0x0F));
+    EXPECT_TRUE(Shows(21, 1, "  2  Refused before anything was touched.", 0x07));
+    ExpectCursor(22, 1);
 }
 
 // Every option of the table is on the usage screen, in the table's order, with its other names in
