@@ -89,6 +89,49 @@ class Sweep(unittest.TestCase):
         self.assertEqual(listing(work), {"kept.txt", "to_kept", "to_outside"})
         self.assertIn("outside.txt", listing(parent))
 
+    def test_the_newest_and_the_newer_than_an_age(self):
+        # Times as the search gives them (100 ns): two at the same one, where the name decides; one in
+        # the future; a read-only file and a folder, newer still, count for nothing.
+        now = time.time_ns() // 100 * 100
+        times = {"old.bak": now - 3 * 86400 * 10 ** 9, "b.bak": now - 3600 * 10 ** 9, "a.bak": now - 3600 * 10 ** 9,
+                 "new.bak": now - 60 * 10 ** 9, "future.bak": now + 3600 * 10 ** 9, "ro.txt": now + 7200 * 10 ** 9}
+        cases = [
+            (["/N:2"], {"future.bak", "new.bak"}),
+            (["/n:3"], {"future.bak", "new.bak", "b.bak"}),
+            (["/A:2h"], {"future.bak", "new.bak", "b.bak", "a.bak"}),
+            (["/A:10m", "old.bak"], {"future.bak", "new.bak", "old.bak"}),
+            (["/N:1", "/A:2m"], {"future.bak", "new.bak"}),
+        ]
+        for args, kept in cases:
+            with self.subTest(args=args):
+                _, work = folder(self)
+                touch(work, *times)
+                os.mkdir(os.path.join(work, "sub"))
+                for name, ns in times.items():
+                    os.utime(os.path.join(work, name), ns=(ns, ns))
+                os.utime(os.path.join(work, "sub"), ns=(now + 7200 * 10 ** 9,) * 2)
+                attrib(work, "+r", "ro.txt")
+                listed = run(self, ["/L"] + args, work)
+                self.assertEqual(listed.status, 0)
+                self.assertEqual(run(self, args, work).status, 1)   # the read-only file
+                self.assertEqual(listing(work), kept | {"ro.txt", "sub/"})
+                gone = set(times) - kept - {"ro.txt"}
+                self.assertEqual(sorted(r for r in listed.reports() if "would be deleted" in r),
+                                 sorted("file: %s - would be deleted." % n for n in gone))
+        _, work = folder(self)
+        touch(work, "a.bak")
+        for args, warning in [(["/N:0"], "/N:0 is not a whole number from 1 up!"),
+                              (["/A:7"], "/A:7 is no age such as 30m, 12h, 7d, 2w or 2026-12-01!"),
+                              (["/N:5"], None)]:
+            v = run(self, args, work)
+            if warning is None:
+                self.assertEqual(v.status, 0)
+                self.assertIn("Nothing goes: the folder has no more files than the newest 5.", v.lines)
+            else:
+                self.assertEqual(v.status, 2)
+                self.assertIn(warning, v.raw.decode())
+            self.assertEqual(listing(work), {"a.bak"})
+
     def test_keep_patterns(self):
         names = {"a.txt", "B.TXT", "readme", "archive.tar.txt", "notes.doc", "x"}
         cases = [
