@@ -86,13 +86,19 @@ class Installed(unittest.TestCase):
         # Options: those after '/' in either case, the others as typed; file names, dot files too,
         # but no folder: vorn never deletes one. After "--" only file names.
         cases = [
-            (["/"], ["/?", "/L", "/P", "/T", "/V"]),
+            (["/"], ["/?", "/A:", "/L", "/N:", "/P", "/T", "/V"]),
+            (["/n"], ["/N:"]),
             (["/t"], ["/T"]),
             (["/p"], ["/P"]),
             (["/l"], ["/L"]),
-            (["-"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version",
-                     "-h", "-i", "-n", "-t", "-v"]),
-            (["--"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version"]),
+            (["-"], ["--", "--dry-run", "--help", "--interactive", "--newer-than", "--newest", "--trash", "--verbose",
+                     "--version", "-h", "-i", "-n", "-t", "-v"]),
+            (["--"], ["--", "--dry-run", "--help", "--interactive", "--newer-than", "--newest", "--trash", "--verbose",
+                      "--version"]),
+            (["--ne"], ["--newer-than", "--newest"]),
+            # The word after --newest or --newer-than is a value: no file names.
+            (["--newest", "no"], []),
+            (["--newer-than", ""], []),
             (["--v"], ["--verbose", "--version"]),
             (["-N"], []),
             (["-v", "--", "-"], ["-n.txt"]),
@@ -134,8 +140,12 @@ class Installed(unittest.TestCase):
         tmux("send-keys", "echo before=$(whence -w vorn)", "Enter")
         wait_for("before=vorn: command")
         tmux("send-keys", "vorn /", "Tab")
-        wait_for("/L  -- list what would be deleted; delete nothing")
-        wait_for("/T  -- move the files to the trash instead of deleting them")
+        wait_for("/L   -- list what would be deleted; delete nothing")
+        wait_for("/T   -- move the files to the trash instead of deleting them")
+        wait_for("/N:  -- keep the N newest files as well (/N:7)")
+        # The word after --newest is its value: no file name is put in.
+        tmux("send-keys", "C-u", "vorn --newest a", "Tab", "X")
+        wait_for("ready> vorn --newest aX")
         tmux("send-keys", "C-u", "vorn --vers", "Tab")
         wait_for("ready> vorn --version")
         tmux("send-keys", "C-u", "vorn --dr", "Tab")
