@@ -18,8 +18,11 @@ static constexpr const char* DashOnly(const char* text)
     return kDashOptions ? text : nullptr;
 }
 
-// In the order of the usage screen.
+// In the order of the usage screen. The help comes first: in zsh "/?" is a pattern, so a user
+// there finds "-h" before the rest.
 const Option kOptions[] = {
+    {'?', 'h', true, kUsage, nullptr,
+     "  /?  This screen.", {LongOnly("--help")}},
     {'p', 'i', true, kPasses, &Driver.PromptMode,
      "  /P  Prompt for confirmation on delete of each file.", {DashOnly("--interactive")}},
     {'v', 'v', true, kPasses, &Driver.VerboseMode,
@@ -30,6 +33,8 @@ const Option kOptions[] = {
     {'t', 't', kHasTrash, kPasses, &Driver.TrashMode,
      kHasTrash ? "  /T  Move the files to the trash instead of deleting them." : nullptr,
      {kHasTrash ? DashOnly("--trash") : nullptr}},
+    {'q', 'q', kHasQuiet, kPasses, &Driver.QuietMode,
+     kHasQuiet ? "  /Q  Quiet. Tell only what went wrong." : nullptr, {kHasQuiet ? DashOnly("--quiet") : nullptr}},
     // Where a build keeps no files by their times, none of these texts are in the program.
     {'n', 0, kHasRetention, kNewest, nullptr,
      kHasRetention ? "  /N:N  Keep the N newest files as well." : nullptr,
@@ -37,8 +42,6 @@ const Option kOptions[] = {
     {'a', 0, kHasRetention, kNewerThan, nullptr,
      kHasRetention ? "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01)." : nullptr,
      {kHasRetention ? DashOnly("--newer-than") : nullptr}},
-    {'?', 'h', true, kUsage, nullptr,
-     "  /?  This screen.", {LongOnly("--help")}},
     {0, 0, kLongOptions, kVersion, nullptr,
      LongOnly("      Show the version and nothing else."), {LongOnly("--version")}},
     {0, 0, kDashOptions, kEndOptions, nullptr,
@@ -165,6 +168,14 @@ static void ShowOtherNames(const Option& option)
     }
 }
 
+// Where a shell expands patterns before vorn sees them: quote them, look first, keep a way back.
+static void ShowSafeHabit()
+{
+    EndLine();
+    PipeWriteLn("|07Quote patterns, so that vorn sees them as typed: vorn '*.jpg'");
+    PipeWriteLn("Try -n first to see what would go; -t moves the files to the trash instead.");
+}
+
 // The exit statuses, on hosts whose statuses tell the endings apart.
 static void ShowExitStatuses()
 {
@@ -202,6 +213,8 @@ static void ShowExitStatuses()
             EndLine();
         }
     }
+    if (kDashOptions)
+        ShowSafeHabit();
     if (kExitStatuses[kRefused] != kExitStatuses[kRunComplete])
         ShowExitStatuses();
     Terminate(exitStatus);

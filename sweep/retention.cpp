@@ -319,7 +319,9 @@ AgeKeep KeptByAge(const DirEntry& entry)
     if constexpr (kHasRetention) {
         if (entry.attr & kNameCut)
             return kNotKept;
-        if (NeedsRanking() && AmongNewest(IdentityOf(entry)))
+        // Where the folder had no more files than the newest kept, none goes, not even one made
+        // since the ranking.
+        if (NeedsRanking() && (KeepsEveryFile() || AmongNewest(IdentityOf(entry))))
             return kAmongNewest;
         FileTime time;
         if (Retention.HaveAge && ModifiedTime(entry, &time) && After(time, Retention.AgeLimit))

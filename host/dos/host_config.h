@@ -31,5 +31,10 @@ constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
 // No modification times to keep files by: those rules are not valid parameters here.
 constexpr bool kHasRetention = false;
+// No quiet run and no counts: the program's size has no room for them.
+constexpr bool kHasQuiet = false;
+constexpr bool kClosingCounts = false;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

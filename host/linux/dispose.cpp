@@ -140,9 +140,18 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
     return DisposeInRunDir(path, way);
 }
 
-unsigned int FinishDisposing()
+void FinishDisposing()
 {
-    return FinishErasers();
+    FinishErasers();
+}
+
+bool TakeUndisposed(Text* name, Outcome* outcome)
+{
+    char path[256];
+    if (!TakeFromErasers(path, outcome))
+        return false;
+    *name = MakeText(path);
+    return true;
 }
 
 Text TrashPlace()

@@ -36,5 +36,11 @@ constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = true;
 // Files kept by when they were last modified, as the file system has it to the nanosecond.
 constexpr bool kHasRetention = true;
+// A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard
+// error with other programs', so they name the program, and a refused option points to the help.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "vorn: ";
+constexpr const char* kOptionHint = "Try 'vorn --help'.";
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

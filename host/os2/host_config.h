@@ -26,5 +26,10 @@ constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
 // No modification times to keep files by: those rules are not valid parameters here.
 constexpr bool kHasRetention = false;
+// As the DOS build: no quiet run and no counts.
+constexpr bool kHasQuiet = false;
+constexpr bool kClosingCounts = false;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -30,6 +30,11 @@ constexpr bool kSearchWildcards = true;
 constexpr bool kHasTrash = true;
 // Files kept by when they were last modified, as the search gives it.
 constexpr bool kHasRetention = true;
+// A quiet run (/Q) for scripts; the counts close every other run.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

@@ -19,13 +19,13 @@ DAY = 24 * HOUR
 
 def run(test, args, cwd, env=None):
     """Runs vorn with its output in a pipe; gives (status, the lines after the separator, the
-    warning's text after "Warning: ")."""
+    warning's text after "Warning: " or nothing, all of standard error)."""
     p = subprocess.run([vornpty.VORN] + args, cwd=cwd, capture_output=True, timeout=vornpty.GUARD,
                        stdin=subprocess.DEVNULL, env=env)
     lines = p.stdout.decode().split("\n")
     err = p.stderr.decode()
-    warning = err.split("Warning: ", 1)[1].rstrip("\n") if "Warning: " in err else err
-    return p.returncode, lines[3:], warning
+    warning = err.split("Warning: ", 1)[1].rstrip("\n") if "Warning: " in err else ""
+    return p.returncode, lines[3:], warning, err
 
 
 def set_time(work, name, ns):
@@ -93,8 +93,9 @@ class Rules(unittest.TestCase):
             with self.subTest(args=args):
                 _, work = timed_folder(self)
                 before = listing(work)
-                status, _, warning = run(self, args, work)
-                self.assertEqual((status, warning), (COMPLETE if kept is None else SOME_STAYED, ""))
+                status, _, _, err = run(self, args, work)
+                self.assertEqual((status, err), (COMPLETE, "") if kept is None else
+                                 (SOME_STAYED, "file: readonly - not deleted: read-only.\n"))
                 self.assertEqual(listing(work), before if kept is None else kept | NEVER_GO)
 
     def test_the_nightly_backups(self):
@@ -103,7 +104,7 @@ class Rules(unittest.TestCase):
         touch(work, *names)
         for day, name in enumerate(names):
             set_time(work, name, NOW - (12 - day) * DAY)
-        status, lines, _ = run(self, ["--newest", "7", "-n"], work)
+        status, lines, _, _ = run(self, ["--newest", "7", "-n"], work)
         self.assertEqual(status, COMPLETE)
         listed = [line for line in lines if line.startswith("file: ")]
         self.assertEqual(sorted(listed), sorted(["file: %s - would be deleted." % n for n in names[:5]] +
@@ -111,9 +112,10 @@ class Rules(unittest.TestCase):
         self.assertEqual(run(self, ["--newest", "7"], work)[0], COMPLETE)
         self.assertEqual(sorted(os.listdir(work)), names[5:])
         # A folder of no more files than that: nothing goes, and the run is no failure.
-        status, lines, warning = run(self, ["--newest", "7"], work)
-        self.assertEqual((status, warning), (COMPLETE, ""))
+        status, lines, _, err = run(self, ["--newest", "7"], work)
+        self.assertEqual((status, err), (COMPLETE, ""))
         self.assertEqual(lines[0], "Nothing goes: the folder has no more files than the newest 7.")
+        self.assertIn("0 files deleted, 7 kept.", lines)
         self.assertEqual(sorted(os.listdir(work)), names[5:])
 
     def test_the_listing_names_what_the_run_then_deletes(self):
@@ -121,7 +123,7 @@ class Rules(unittest.TestCase):
             with self.subTest(args=args):
                 _, work = timed_folder(self)
                 before = listing(work)
-                status, lines, _ = run(self, ["-n"] + args, work)
+                status, lines, _, _ = run(self, ["-n"] + args, work)
                 self.assertEqual(status, COMPLETE)
                 would = {line[6:-len(" - would be deleted.")] for line in lines if line.endswith(" - would be deleted.")}
                 kept = {line[6:line.index(" - kept: ")] for line in lines if " - kept: " in line}
@@ -132,7 +134,7 @@ class Rules(unittest.TestCase):
 
     def test_the_reasons_a_listing_gives(self):
         _, work = timed_folder(self)
-        _, lines, _ = run(self, ["-n", "--newest", "2", "--newer-than", "25m"], work)
+        _, lines, _, _ = run(self, ["-n", "--newest", "2", "--newer-than", "25m"], work)
         self.assertIn("file: future - kept: among the newest 2.", lines)
         self.assertIn("file: min-10 - kept: among the newest 2.", lines)
         self.assertIn("file: link-file - kept: newer than 25m.", lines)
@@ -143,7 +145,7 @@ class Rules(unittest.TestCase):
         parent, work = timed_folder(self)
         data = os.path.join(parent, "data")
         env = dict(os.environ, XDG_DATA_HOME=data, XDG_STATE_HOME=os.path.join(parent, "state"))
-        status, _, _ = run(self, ["-t", "--newest", "3"], work, env=env)
+        status, _, _, _ = run(self, ["-t", "--newest", "3"], work, env=env)
         self.assertEqual(status, SOME_STAYED)   # the read-only file
         self.assertEqual(listing(work), {"future", "min-10", "link-file"} | NEVER_GO)
         self.assertEqual(sorted(os.listdir(os.path.join(data, "Trash", "files"))),

@@ -30,6 +30,12 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
+// The closing after the line of counts.
+std::string ClosingWith(const std::string& counts)
+{
+    return "\r\n" + counts + "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
+}
+
 // What a warning says after "Warning: ", without its line end.
 std::string WarningText()
 {
@@ -107,7 +113,7 @@ TEST_F(Retention, EachRuleAloneWithPatternsAndWithTheOther)
         EXPECT_EQ(Run(c.args), kExitStatuses[kSomeStayed]) << c.args[0] << " " << c.args.back();
         EXPECT_EQ(Kept(), c.kept) << c.args[0] << " " << c.args.back();
         EXPECT_EQ(fake::Remaining("C:\\WORK").size(), c.kept.size() + 3);
-        EXPECT_EQ(H.warnings, "");
+        EXPECT_EQ(H.warnings, "file: LOCKED - not deleted: read-only.\r\n");
     }
 }
 
@@ -118,7 +124,9 @@ TEST_F(Retention, NoMoreFilesThanTheNewestKept)
         SetUp();
         EXPECT_EQ(Run(Newest(n)), 0);
         EXPECT_EQ(Kept().size(), 7u);
-        EXPECT_EQ(Output(), "Nothing goes: the folder has no more files than the newest "s + n + ".\r\n" + kClosing);
+        // Kept: the seven, the read-only file and the program.
+        EXPECT_EQ(Output(), "Nothing goes: the folder has no more files than the newest "s + n + ".\r\n" +
+                                ClosingWith("0 files deleted, 9 kept."));
     }
     SetUp();
     EXPECT_EQ(Run(Newest("6")), kExitStatuses[kSomeStayed]);
@@ -140,7 +148,8 @@ TEST_F(Retention, ListingShowsWhereTheCutFallsAndTheRunFollowsIt)
         "file: H1C - kept: newer than 2h.\r\n"
         "file: FUTURE - kept: among the newest 2.\r\n"
         "file: LOCKED - would stay: read-only.\r\n";
-    EXPECT_EQ(Output(), listing + kClosing);
+    // Kept: five by the rules, one by the pattern, and the program.
+    EXPECT_EQ(Output(), listing + ClosingWith("1 file would be deleted, 7 kept. 1 would stay. Nothing was deleted."));
     EXPECT_EQ(Kept().size(), 7u);
 
     SetUp();
@@ -149,7 +158,7 @@ TEST_F(Retention, ListingShowsWhereTheCutFallsAndTheRunFollowsIt)
               kExitStatuses[kSomeStayed]);
     // Verbose reports the deletions only, as for any kept file.
     EXPECT_EQ(Output(), "<erase OLD1>file: OLD1 - deleted.\r\n<erase LOCKED refused>file: LOCKED - not deleted: read-only.\r\n" +
-                            kClosing);
+                            ClosingWith("1 file deleted, 7 kept. 1 stayed."));
     EXPECT_EQ(Kept(), (std::vector<std::string>{"FUTURE", "H1", "H1B", "H1C", "M10", "OLD2"}));
 }
 

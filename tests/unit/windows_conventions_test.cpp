@@ -9,13 +9,14 @@ namespace {
 
 const std::string kUsage =
     kUsageHead +
+    "  /?  This screen.                                           --help\r\n"
     "  /P  Prompt for confirmation on delete of each file.\r\n"
     "  /V  Verbose mode. Tell what is happening.\r\n"
     "  /L  List the files that would be deleted; delete nothing.\r\n"
     "  /T  Move the files to the trash instead of deleting them.\r\n"
+    "  /Q  Quiet. Tell only what went wrong.\r\n"
     "  /N:N  Keep the N newest files as well.\r\n"
     "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).\r\n"
-    "  /?  This screen.                                           --help\r\n"
     "      Show the version and nothing else.                     --version\r\n" +
     kUsageStatuses;
 
@@ -44,7 +45,7 @@ TEST_F(WindowsConventions, UsageScreenNamesTheOptionsThereAre)
     }
     SetUp();
     EXPECT_EQ(Run({"-n", "--version"}), 0);
-    EXPECT_EQ(H.transcript, "vorn 1.4\r\n");
+    EXPECT_EQ(H.transcript, "vorn " VORN_VERSION "\r\n");
 }
 
 // Letters after '-', the other names, "--" and any other parameter that starts with '-' are keep
