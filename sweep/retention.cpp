@@ -192,6 +192,21 @@ bool IdentityAfter(const Ranked& a, const Ranked& b)
     return IdentityBefore(b, a);
 }
 
+// What the host tells of an entry, which builds without these rules never ask.
+bool EntryTime(const DirEntry& entry, FileTime* time)
+{
+    if constexpr (kHasRetention)
+        return ModifiedTime(entry, time);
+    return false;
+}
+
+FileIdentity EntryIdentity(const DirEntry& entry)
+{
+    if constexpr (kHasRetention)
+        return IdentityOf(entry);
+    return FileIdentity{0, 0};
+}
+
 }  // namespace
 
 Ending TakeRetentionValue(Ending option, const Text& typed)
@@ -254,19 +269,17 @@ static void Offer(const Ranked& offered)
 
 void RankEntry(const DirEntry& entry)
 {
-    if constexpr (kHasRetention) {
-        Ranked offered;
-        if (!ModifiedTime(entry, &offered.time))
-            return;
-        // One no newer than the oldest of a full heap is counted and no more.
-        if (Retention.RankCount == Retention.Newest && Newer(Retention.Ranks[0], offered.time, entry.name)) {
-            ++Retention.Counted;
-            return;
-        }
-        offered.id = IdentityOf(entry);
-        offered.name = entry.name;
-        Offer(offered);
+    Ranked offered;
+    if (!EntryTime(entry, &offered.time))
+        return;
+    // One no newer than the oldest of a full heap is counted and no more.
+    if (Retention.RankCount == Retention.Newest && Newer(Retention.Ranks[0], offered.time, entry.name)) {
+        ++Retention.Counted;
+        return;
     }
+    offered.id = EntryIdentity(entry);
+    offered.name = entry.name;
+    Offer(offered);
 }
 
 // The kept files sorted by identity, for the sweep to look each entry up in.
@@ -316,17 +329,15 @@ static bool After(const FileTime& a, const FileTime& b)
 AgeKeep KeptByAge(const DirEntry& entry)
 {
     // A cut name is never acted on, and goes its own way in the reports.
-    if constexpr (kHasRetention) {
-        if (entry.attr & kNameCut)
-            return kNotKept;
-        // Where the folder had no more files than the newest kept, none goes, not even one made
-        // since the ranking.
-        if (NeedsRanking() && (KeepsEveryFile() || AmongNewest(IdentityOf(entry))))
-            return kAmongNewest;
-        FileTime time;
-        if (Retention.HaveAge && ModifiedTime(entry, &time) && After(time, Retention.AgeLimit))
-            return kRecent;
-    }
+    if (entry.attr & kNameCut)
+        return kNotKept;
+    // Where the folder had no more files than the newest kept, none goes, not even one made since
+    // the ranking.
+    if (NeedsRanking() && (KeepsEveryFile() || AmongNewest(EntryIdentity(entry))))
+        return kAmongNewest;
+    FileTime time;
+    if (Retention.HaveAge && EntryTime(entry, &time) && After(time, Retention.AgeLimit))
+        return kRecent;
     return kNotKept;
 }
 

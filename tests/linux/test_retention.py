@@ -1,6 +1,7 @@
 """The real vorn keeping files by their modification times (--newest, --newer-than) in folders whose
 times the tests set to the nanosecond: what goes and what stays, the refusals, the listing against
 the run, the move to the trash, and random folders against a plain sort by time and name."""
+import datetime
 import os
 import random
 import subprocess
@@ -15,6 +16,7 @@ NS = 10 ** 9
 NOW = time.time_ns()
 HOUR = 3600 * NS
 DAY = 24 * HOUR
+YESTERDAY = (datetime.date.today() - datetime.timedelta(days=1)).isoformat()
 
 
 def run(test, args, cwd, env=None):
@@ -86,6 +88,8 @@ class Rules(unittest.TestCase):
             (["--newer-than", "1w"], {"future", "min-10", "link-file", "log", "Log", "hour-a", "hour-b", "hour-c",
                                       "old-1.tar", "old-2.tar"}),
             (["--newer-than", "15m", "hour-c"], {"future", "min-10", "hour-c"}),
+            # From the local midnight that starts yesterday: between one and two days ago.
+            (["--newer-than", YESTERDAY], {"future", "min-10", "link-file", "log", "Log", "hour-a", "hour-b", "hour-c"}),
             (["--newest", "2", "--newer-than", "25m"], {"future", "min-10", "link-file"}),
             (["--newer-than", "15m", "-n", "--newest", "3"], None),   # a listing: nothing goes
         ]
@@ -167,7 +171,7 @@ class Rules(unittest.TestCase):
 
 class Refusals(unittest.TestCase):
     def test_bad_values_are_refused_before_anything_goes(self):
-        tomorrow = time.strftime("%Y-%m-%d", time.localtime(time.time() + 2 * 86400))
+        later = (datetime.date.today() + datetime.timedelta(days=2)).isoformat()
         cases = [
             (["--newest", "0"], "--newest 0 is not a whole number from 1 up!"),
             (["--newest", "-2"], "--newest -2 is not a whole number from 1 up!"),
@@ -176,7 +180,7 @@ class Refusals(unittest.TestCase):
             (["/N:3", "--newest", "4"], "--newest 4 is given twice!"),
             (["--newer-than", "7"], "--newer-than 7 is no age such as 30m, 12h, 7d, 2w or 2026-12-01!"),
             (["--newer-than", "7y"], "--newer-than 7y is no age such as 30m, 12h, 7d, 2w or 2026-12-01!"),
-            (["--newer-than", tomorrow], "--newer-than %s is no date up to today!" % tomorrow),
+            (["--newer-than", later], "--newer-than %s is no date up to today!" % later),
             (["--newer-than", "2026-02-30"], "--newer-than 2026-02-30 is no date up to today!"),
             (["--newer-than", "1d", "/A:2d"], "/A:2d is given twice!"),
             (["--newer-than"], "--newer-than has no value!"),
@@ -191,6 +195,8 @@ class Refusals(unittest.TestCase):
                 self.assertEqual(listing(work), before)
 
     def test_the_newest_beyond_what_memory_allows(self):
+        if vornpty.sanitized():
+            self.skipTest("AddressSanitizer takes the address space for itself")
         _, work = timed_folder(self)
         before = listing(work)
         # 100,000,000 of the newest need some 29 GB, past this address space.

@@ -47,7 +47,7 @@ std::string WarningText()
 // C:\WORK: files modified at times around now, two of them at the very same nanosecond, one in the
 // future; and newer still than any of them, what the rules never count: a folder, a read-only
 // file and the program itself.
-class Retention : public VornTest {
+class KeptByTime : public VornTest {
 protected:
     void SetUp() override
     {
@@ -83,7 +83,7 @@ struct KeepCase {
     std::vector<std::string> kept;
 };
 
-TEST_F(Retention, EachRuleAloneWithPatternsAndWithTheOther)
+TEST_F(KeptByTime, EachRuleAloneWithPatternsAndWithTheOther)
 {
     const KeepCase cases[] = {
         // The newest two; the folder, the read-only file and the program, newer still, take no place.
@@ -118,7 +118,7 @@ TEST_F(Retention, EachRuleAloneWithPatternsAndWithTheOther)
 }
 
 // A folder of no more files than the newest kept: nothing goes, the run says so and succeeds.
-TEST_F(Retention, NoMoreFilesThanTheNewestKept)
+TEST_F(KeptByTime, NoMoreFilesThanTheNewestKept)
 {
     for (const char* n : {"7", "8", "1000"}) {
         SetUp();
@@ -135,7 +135,7 @@ TEST_F(Retention, NoMoreFilesThanTheNewestKept)
 
 // Under /L the files that only a rule of their times keeps are listed, at their place in the
 // folder; the run after it deletes exactly what the listing said would be deleted.
-TEST_F(Retention, ListingShowsWhereTheCutFallsAndTheRunFollowsIt)
+TEST_F(KeptByTime, ListingShowsWhereTheCutFallsAndTheRunFollowsIt)
 {
     EXPECT_EQ(Run(std::vector<std::string>{kDashOptions ? "-n" : "/L"} + Newest("2") + NewerThan("2h") +
                   std::vector<std::string>{"OLD2"}),
@@ -164,7 +164,7 @@ TEST_F(Retention, ListingShowsWhereTheCutFallsAndTheRunFollowsIt)
 
 // Times are read only where a rule asks for them: none without one, and with the newest alone one
 // for each file in the one pass before the sweep.
-TEST_F(Retention, TimesOnlyWhereARuleNeedsThem)
+TEST_F(KeptByTime, TimesOnlyWhereARuleNeedsThem)
 {
     auto timesRead = [] {
         return std::count_if(H.calls.begin(), H.calls.end(),
@@ -185,7 +185,7 @@ struct RefusalCase {
 
 // Every bad value is refused before anything goes, with the parameter in the warning, in
 // command-line order among the other parameters.
-TEST_F(Retention, BadValuesAreRefusedBeforeAnythingGoes)
+TEST_F(KeptByTime, BadValuesAreRefusedBeforeAnythingGoes)
 {
     std::vector<RefusalCase> cases = {
         {{"/N:0"}, "/N:0 is not a whole number from 1 up!"},
@@ -233,7 +233,7 @@ TEST_F(Retention, BadValuesAreRefusedBeforeAnythingGoes)
 }
 
 // The value of a long option is no keep pattern: a file of that name is not kept by it.
-TEST_F(Retention, AValueIsNoKeepPattern)
+TEST_F(KeptByTime, AValueIsNoKeepPattern)
 {
     if (!kDashOptions)
         return;
@@ -243,7 +243,7 @@ TEST_F(Retention, AValueIsNoKeepPattern)
 }
 
 // Random folders against the plain reference: sort by time and name, keep the last N.
-TEST(RetentionRandom, TheNewestAreThoseOfASortByTimeAndName)
+TEST(KeptByTimeRandom, TheNewestAreThoseOfASortByTimeAndName)
 {
     std::mt19937 random(20270115);
     for (int round = 0; round < 300; ++round) {

@@ -1,6 +1,7 @@
 """vorn.exe under Wine with its output redirected: what goes, what stays, the reports, the parameters as Windows
 splits them, names past 255 bytes, case twins, hidden, system and read-only files, a long folder, the keep
 patterns that the system's wildcards call for, the exit statuses and the timer."""
+import datetime
 import os
 import re
 import subprocess
@@ -103,6 +104,9 @@ class Sweep(unittest.TestCase):
             (["/A:2h"], {"future.bak", "new.bak", "b.bak", "a.bak"}),
             (["/A:10m", "old.bak"], {"future.bak", "new.bak", "old.bak"}),
             (["/N:1", "/A:2m"], {"future.bak", "new.bak"}),
+            # From the local midnight that starts yesterday: between one and two days ago.
+            (["/A:" + (datetime.date.today() - datetime.timedelta(days=1)).isoformat()],
+             {"future.bak", "new.bak", "b.bak", "a.bak"}),
         ]
         for args, kept in cases:
             with self.subTest(args=args):
@@ -122,8 +126,11 @@ class Sweep(unittest.TestCase):
                                  sorted("file: %s - would be deleted." % n for n in gone))
         _, work = folder(self)
         touch(work, "a.bak")
+        later = (datetime.date.today() + datetime.timedelta(days=2)).isoformat()
         for args, warning in [(["/N:0"], "/N:0 is not a whole number from 1 up!"),
                               (["/A:7"], "/A:7 is no age such as 30m, 12h, 7d, 2w or 2026-12-01!"),
+                              (["/A:" + later], "/A:%s is no date up to today!" % later),
+                              (["/A:2026-02-30"], "/A:2026-02-30 is no date up to today!"),
                               (["/N:5"], None)]:
             v = run(self, args, work)
             if warning is None:
