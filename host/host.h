@@ -13,12 +13,19 @@
 // are the rules of the system's file search, by which a leading '.' is a character like any
 // other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
 // can go to a trash the user can take them back from); kHasRetention (whether files can be kept
-// by when they were last modified); kHasQuiet (whether a run can be asked to
+// by when they were last modified); kShortNames (whether entries may have a
+// short name that the search matches too); kCutsCommandLine (whether the system cuts a command
+// line too long for it, unsaid); kHasQuiet (whether a run can be asked to
 // say no more than what went wrong) and kClosingCounts (whether a run closes with its counts);
 // kWarningPrefix, what opens each warning (the program's name where warnings share a stream with
 // other programs'), and kOptionHint, the line after a refused option, or nullptr. The build puts
 // the folder of its variant on the include path.
 #include "host_config.h"
+
+// The place a host with a trash moves files to, as its usage screen names it.
+#ifndef VORN_TRASH_NAME
+#define VORN_TRASH_NAME "the trash"
+#endif
 
 // How a run ended, as the host's exit status tells it: the run did all it was asked; the sweep
 // ran but left some file it meant to dispose of; the run was refused before anything was touched.
@@ -53,6 +60,10 @@ unsigned int ArgCount();
 Text ArgText(unsigned int i);
 unsigned int ArgLength(unsigned int i);
 
+// Whether the command line is as long as the system passes to a program, so that more of it may
+// have been cut. Only hosts with kCutsCommandLine have it.
+bool CommandLineFull();
+
 // Storage for the keep patterns' index, asked for once, at start-up, for the parameters given:
 // bytes, zeroed and aligned for any object, that last the run; 0 when the host cannot give
 // that much. A host with a fixed limit of parameters gives fixed storage for that limit.
@@ -65,14 +76,14 @@ struct FileTime {
     long long seconds;
     unsigned long fraction;
 };
-struct FileIdentity {
+struct FileId {
     unsigned long long high, low;
 };
 // Storage for the newest files, asked for once, as for the keep index: 0 when the host cannot give
 // that many bytes.
 void* NewestStorage(unsigned long bytes);
 // The identity of the entry the search delivered, from the search itself.
-FileIdentity IdentityOf(const DirEntry& entry);
+FileId IdentityOf(const DirEntry& entry);
 // The modification time of the entry the search delivered; false for what the rules never count:
 // a directory, a link to one, a read-only file, a file gone.
 bool ModifiedTime(const DirEntry& entry, FileTime* time);
@@ -114,6 +125,11 @@ constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
 void FindClose(DirEntry* entry);
+
+// The entry's short name (8.3) where the system's search matches it too, so that what the search
+// finds by it is kept by the same pattern; empty where it has none. Only hosts with kShortNames
+// have it.
+Text ShortName(const DirEntry& entry);
 
 // Whether the drive and directory part of a keep pattern (as typed, up to and including its
 // last separator) leads to the run's directory, whose path with a trailing separator is curDir.

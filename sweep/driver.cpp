@@ -88,30 +88,52 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
 // Whether the program leaves an entry alone whatever the parameters: "." and "..", its own file.
 static bool IsSelfOrDot(const Text& lowerName)
 {
+    bool self = IsDotEntry(lowerName);
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
-        if (SameText(lowerName, kSelfNames[i]))
-            return true;
-    return IsDotEntry(lowerName);
+        self = self || SameText(lowerName, kSelfNames[i]);
+    return self;
+}
+
+// Whether a keep pattern spares the entry, by its name (lowered) or by the short name the system's
+// search matches too, and marks each that does.
+static bool IndexSparesEntry(const DirEntry& entry, const Text& lowerName)
+{
+    bool spared = IndexSpares(lowerName);
+    if constexpr (kShortNames) {
+        Text shortName = ShortName(entry);
+        if (shortName.len > 0 && IndexSpares(LowerStr(shortName)))
+            spared = true;
+    }
+    return spared;
 }
 
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
-// pattern spares one; or, when it ranks them, through to the end, offering each file the program
-// would act on to the ranking of the newest.
-static void MarkSparedEntries(unsigned int status, DirEntry* entry, bool rank = false)
+// pattern spares one.
+static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 {
     for (; status == 0; status = FindNext(entry)) {
-        if (UnsparedKeeps() > 0 && !IsDotEntry(entry->name))
-            IndexSpares(LowerStr(entry->name));
-        if constexpr (kHasRetention) {
-            if (rank && (entry->attr & (kDirectory | kVolumeLabel | kNameCut)) == 0 &&
-                !IsSelfOrDot(LowerStr(entry->name)))
-                RankEntry(*entry);
-        }
-        if (UnsparedKeeps() == 0 && !rank)
+        if (!IsDotEntry(entry->name))
+            IndexSparesEntry(*entry, LowerStr(entry->name));
+        if (UnsparedKeeps() == 0)
             break;
     }
     FindClose(entry);
     EndIfUnreadable(status);
+}
+
+// The pass over every entry of the directory that ranks the newest files, each file the program
+// would act on, marking the keep patterns as it goes.
+static void RankEntries(unsigned int status, DirEntry* entry)
+{
+    for (; status == 0; status = FindNext(entry)) {
+        if (UnsparedKeeps() > 0 && !IsDotEntry(entry->name))
+            IndexSparesEntry(*entry, LowerStr(entry->name));
+        if ((entry->attr & (kDirectory | kVolumeLabel | kNameCut)) == 0 && !IsSelfOrDot(LowerStr(entry->name)))
+            RankEntry(*entry);
+    }
+    FindClose(entry);
+    EndIfUnreadable(status);
+    FinishRanking();
 }
 
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
@@ -132,15 +154,10 @@ static void FindSparedEntries(unsigned int lastParam)
             MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
         }
     }
-    bool rank = false;
-    if constexpr (kHasRetention)
-        rank = NeedsRanking();
-    if (UnsparedKeeps() > 0 || rank)
-        MarkSparedEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry, rank);
-    if constexpr (kHasRetention) {
-        if (rank)
-            FinishRanking();
-    }
+    if (kHasRetention && NeedsRanking())
+        RankEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry);
+    else if (UnsparedKeeps() > 0)
+        MarkSparedEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry);
 }
 
 // Whether the keep pattern's drive and directory part, if it has one, leads to the run directory.
@@ -170,6 +187,12 @@ static Ending TakeParam()
 
 [[noreturn]] static void End(Ending ending)
 {
+    if constexpr (kHasRetention) {
+        if (ending == kBadValue) {
+            Driver.CurParam = Retention.Refused;
+            Warning(Retention.RefusedTail);
+        }
+    }
     switch (ending) {
     case kUsage:
         Usage(kExitStatuses[kRunComplete]);
@@ -178,11 +201,6 @@ static Ending TakeParam()
     case kVersion:
         PipeWriteLn("|07vorn " VORN_VERSION);
         Terminate(kExitStatuses[kRunComplete]);
-    case kBadValue:
-        if constexpr (kHasRetention) {
-            Driver.CurParam = Retention.Refused;
-            Warning(Retention.RefusedTail);
-        }
     case kTooLong:
         // Enough to tell which parameter it is.
         Driver.CurParam = Join(CutAtCharacter(Driver.CurParam, 200), "...");
@@ -219,6 +237,11 @@ static void Validate()
     if (ending == kVersion)
         End(kVersion);
     ShowBanner();
+    // The files of the patterns after a cut would go.
+    if constexpr (kCutsCommandLine) {
+        if (CommandLineFull())
+            Warn("the command line is too long!");
+    }
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
@@ -249,7 +272,9 @@ static void Validate()
 static void DecideEntry()
 {
     Text lowerName = LowerStr(Driver.SearchEntry.name);
-    Driver.DeleteIt = !IsSelfOrDot(lowerName) && !IndexSpares(lowerName);
+    Driver.DeleteIt = !IsSelfOrDot(lowerName);
+    if (IndexSparesEntry(Driver.SearchEntry, lowerName))
+        Driver.DeleteIt = false;
 }
 
 // Whether the run moves its files to the trash: never in a build without one.

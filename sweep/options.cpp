@@ -31,7 +31,7 @@ const Option kOptions[] = {
      "  /L  List the files that would be deleted; delete nothing.", {DashOnly("--dry-run")}},
     // Where a build has no trash, none of its texts are in the program.
     {'t', 't', kHasTrash, kPasses, &Driver.TrashMode,
-     kHasTrash ? "  /T  Move the files to the trash instead of deleting them." : nullptr,
+     kHasTrash ? "  /T  Move the files to " VORN_TRASH_NAME " instead of deleting them." : nullptr,
      {kHasTrash ? DashOnly("--trash") : nullptr}},
     {'q', 'q', kHasQuiet, kPasses, &Driver.QuietMode,
      kHasQuiet ? "  /Q  Quiet. Tell only what went wrong." : nullptr, {kHasQuiet ? DashOnly("--quiet") : nullptr}},
@@ -53,9 +53,8 @@ const unsigned int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 static const Option* FindOptionName(const Text& typed)
 {
     for (const Option& option : kOptions)
-        for (const char* name : option.names)
-            if (kLongOptions && option.inBuild && name != nullptr && SameText(typed, name))
-                return &option;
+        if (kLongOptions && option.inBuild && option.name != nullptr && SameText(typed, option.name))
+            return &option;
     return nullptr;
 }
 
@@ -87,7 +86,7 @@ static bool HasValue(const Option& option)
 static const Option* FindOption(const Text& typed)
 {
     const Text& param = Driver.CurParam;
-    bool valued = param.len > 2 && param.ch[2] == ':';
+    bool valued = kHasRetention && param.len > 2 && param.ch[2] == ':';
     for (const Option& option : kOptions)
         if (option.inBuild && option.letter != 0 && (param.len == 2 || (valued && HasValue(option))) &&
             param.ch[0] == '/' && param.ch[1] == option.letter)
@@ -160,11 +159,9 @@ static void ShowOtherNames(const Option& option)
         WriteChar('-');
         WriteChar(option.dashLetter);
     }
-    for (const char* name : option.names) {
-        if (name != nullptr) {
-            StartOtherName(option, &first);
-            PipeWrite(name);
-        }
+    if (option.name != nullptr) {
+        StartOtherName(option, &first);
+        PipeWrite(option.name);
     }
 }
 

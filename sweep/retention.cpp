@@ -147,7 +147,7 @@ bool Newer(const Ranked& a, const Ranked& b)
     return Newer(a, b.time, b.name);
 }
 
-bool IdentityBefore(const FileIdentity& a, const FileIdentity& b)
+bool IdentityBefore(const FileId& a, const FileId& b)
 {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
@@ -200,11 +200,11 @@ bool EntryTime(const DirEntry& entry, FileTime* time)
     return false;
 }
 
-FileIdentity EntryIdentity(const DirEntry& entry)
+FileId EntryIdentity(const DirEntry& entry)
 {
     if constexpr (kHasRetention)
         return IdentityOf(entry);
-    return FileIdentity{0, 0};
+    return FileId{0, 0};
 }
 
 }  // namespace
@@ -308,7 +308,7 @@ void TellNothingGoes()
 }
 
 // Whether the identity is among the newest kept: a search of the sorted ranks.
-static bool AmongNewest(const FileIdentity& id)
+static bool AmongNewest(const FileId& id)
 {
     unsigned long low = 0, high = Retention.RankCount;
     while (low < high) {

@@ -10,7 +10,7 @@ enum AgeKeep : unsigned char { kNotKept, kAmongNewest, kRecent };
 // One of the newest files found so far.
 struct Ranked {
     FileTime time;
-    FileIdentity id;
+    FileId id;
     Text name;
 };
 

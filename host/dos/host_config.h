@@ -31,6 +31,9 @@ constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
 // No modification times to keep files by: those rules are not valid parameters here.
 constexpr bool kHasRetention = false;
+constexpr bool kShortNames = false;
+// DOS passes at most 126 characters of a command line, and cuts a longer one unsaid.
+constexpr bool kCutsCommandLine = true;
 // No quiet run and no counts: the program's size has no room for them.
 constexpr bool kHasQuiet = false;
 constexpr bool kClosingCounts = false;

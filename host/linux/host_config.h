@@ -36,6 +36,8 @@ constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = true;
 // Files kept by when they were last modified, as the file system has it to the nanosecond.
 constexpr bool kHasRetention = true;
+constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 // A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard
 // error with other programs', so they name the program, and a refused option points to the help.
 constexpr bool kHasQuiet = true;

@@ -8,9 +8,9 @@
 #include "host/linux/files.h"
 
 // The inode number the search read, which is the file's within the run's one directory.
-FileIdentity IdentityOf(const DirEntry& entry)
+FileId IdentityOf(const DirEntry& entry)
 {
-    return FileIdentity{0, entry.search.inode};
+    return FileId{0, entry.search.inode};
 }
 
 // Looked at without following a link, as the deletion treats it; only a link is followed, to

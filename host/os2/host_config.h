@@ -26,6 +26,8 @@ constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
 // No modification times to keep files by: those rules are not valid parameters here.
 constexpr bool kHasRetention = false;
+constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 // As the DOS build: no quiet run and no counts.
 constexpr bool kHasQuiet = false;
 constexpr bool kClosingCounts = false;

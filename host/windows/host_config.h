@@ -5,11 +5,12 @@ typedef int ClockField;
 typedef int ElapsedField;
 
 // The handle of an open search (a HANDLE, kept opaque so that this header needs no system
-// header; null while none is open) and the search's mask; the times of the entry it delivered,
-// as the search gives them (100 ns since 1601).
+// header; null while none is open), the search's mask, and the short name of the entry it found,
+// NUL-terminated (empty for none); its times, as the search gives them (100 ns since 1601).
 struct HostSearch {
     void* handle;
     unsigned char mask;
+    char16_t shortName[14];
     unsigned long long written, created;
 };
 
@@ -30,12 +31,17 @@ constexpr bool kSearchWildcards = true;
 constexpr bool kHasTrash = true;
 // Files kept by when they were last modified, as the search gives it.
 constexpr bool kHasRetention = true;
+#define VORN_TRASH_NAME "the Recycle Bin"
+// Where the volume makes 8.3 names, the search matches them as well as the names themselves.
+constexpr bool kShortNames = true;
+constexpr bool kCutsCommandLine = false;
 // A quiet run (/Q) for scripts; the counts close every other run.
 constexpr bool kHasQuiet = true;
 constexpr bool kClosingCounts = true;
 constexpr char kWarningPrefix[] = "";
 constexpr const char* kOptionHint = nullptr;
-constexpr unsigned int kSelfNameCount = 1;
+// The program, and the files in the run's directory that its standard output and error go to.
+constexpr unsigned int kSelfNameCount = 3;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;

@@ -25,12 +25,12 @@ unsigned long long Now()
 
 // The search gives no file number: a file is told from another that takes its name by when it
 // was made, and from the others by its name (FNV-1a of its UTF-8 form).
-FileIdentity IdentityOf(const DirEntry& entry)
+FileId IdentityOf(const DirEntry& entry)
 {
     unsigned long long hash = 14695981039346656037ull;
     for (unsigned int i = 0; i < entry.name.len; ++i)
         hash = (hash ^ entry.name.ch[i]) * 1099511628211ull;
-    return FileIdentity{entry.search.created, hash};
+    return FileId{entry.search.created, hash};
 }
 
 // A link to a directory has the directory bit.

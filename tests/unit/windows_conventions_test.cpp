@@ -13,7 +13,7 @@ const std::string kUsage =
     "  /P  Prompt for confirmation on delete of each file.\r\n"
     "  /V  Verbose mode. Tell what is happening.\r\n"
     "  /L  List the files that would be deleted; delete nothing.\r\n"
-    "  /T  Move the files to the trash instead of deleting them.\r\n"
+    "  /T  Move the files to the Recycle Bin instead of deleting them.\r\n"
     "  /Q  Quiet. Tell only what went wrong.\r\n"
     "  /N:N  Keep the N newest files as well.\r\n"
     "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).\r\n"

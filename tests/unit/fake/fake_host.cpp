@@ -296,9 +296,9 @@ void* NewestStorage(unsigned long bytes)
     return storage.data();
 }
 
-FileIdentity IdentityOf(const DirEntry& entry)
+FileId IdentityOf(const DirEntry& entry)
 {
-    return FileIdentity{0, entry.search.id};
+    return FileId{0, entry.search.id};
 }
 
 bool ModifiedTime(const DirEntry& entry, FileTime* time)
