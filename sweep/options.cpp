@@ -53,8 +53,9 @@ const unsigned int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 static const Option* FindOptionName(const Text& typed)
 {
     for (const Option& option : kOptions)
-        if (kLongOptions && option.inBuild && option.name != nullptr && SameText(typed, option.name))
-            return &option;
+        for (const char* name : option.names)
+            if (kLongOptions && option.inBuild && name != nullptr && SameText(typed, name))
+                return &option;
     return nullptr;
 }
 
@@ -159,9 +160,11 @@ static void ShowOtherNames(const Option& option)
         WriteChar('-');
         WriteChar(option.dashLetter);
     }
-    if (option.name != nullptr) {
-        StartOtherName(option, &first);
-        PipeWrite(option.name);
+    for (const char* name : option.names) {
+        if (name != nullptr) {
+            StartOtherName(option, &first);
+            PipeWrite(name);
+        }
     }
 }
 

@@ -19,7 +19,7 @@ struct Option {
     Ending ending;           // kPasses for an option that sets a mode
     bool* mode;              // the mode it sets, or nullptr
     const char* usage;       // its line of the usage screen, or nullptr
-    const char* name;        // a whole parameter, as typed, where the host has it (kLongOptions, kDashOptions)
+    const char* names[2];    // whole parameters, as typed, where the host has them (kLongOptions, kDashOptions)
 };
 extern const Option kOptions[];
 extern const unsigned int kOptionCount;

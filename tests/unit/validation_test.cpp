@@ -87,7 +87,8 @@ TEST_F(ValidationTest, EachOptionOfTheTableSetsItsMode)
             << "a letter is compared with the lowered parameter";
         for (unsigned int j = 0; j < i; ++j)
             EXPECT_TRUE(letter == 0 || kOptions[j].letter != letter) << letter;
-        EXPECT_EQ(option.name, nullptr);
+        for (const char* name : option.names)
+            EXPECT_EQ(name, nullptr);
         if (option.mode == nullptr)
             continue;
         for (char typed : {letter, static_cast<char>(letter - 0x20)}) {
