@@ -152,10 +152,6 @@ bool IdentityBefore(const FileId& a, const FileId& b)
     return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
 
-bool IdentityBefore(const Ranked& a, const Ranked& b)
-{
-    return IdentityBefore(a.id, b.id);
-}
 
 void Swap(Ranked& a, Ranked& b)
 {
@@ -187,24 +183,46 @@ bool Older(const Ranked& a, const Ranked& b)
     return Newer(b, a);
 }
 
-bool IdentityAfter(const Ranked& a, const Ranked& b)
+// The orders the kept files are sorted in for the sweep: by what the search tells of them, or by
+// their identities.
+bool SearchIdAfter(const Ranked& a, const Ranked& b)
 {
-    return IdentityBefore(b, a);
+    return IdentityBefore(b.hint, a.hint);
+}
+
+bool IdAfter(const Ranked& a, const Ranked& b)
+{
+    return IdentityBefore(b.id, a.id);
 }
 
 // What the host tells of an entry, which builds without these rules never ask.
-bool EntryTime(const DirEntry& entry, FileTime* time)
+bool EntryLookUp(const DirEntry& entry, FileTime* time, FileId* id)
 {
     if constexpr (kHasRetention)
-        return ModifiedTime(entry, time);
+        return ModifiedTime(entry, time, id);
     return false;
 }
 
-FileId EntryIdentity(const DirEntry& entry)
+FileId EntrySearchId(const DirEntry& entry)
 {
     if constexpr (kHasRetention)
-        return IdentityOf(entry);
+        return SearchIdOf(entry);
     return FileId{0, 0};
+}
+
+// An entry's look-up, made once and only when a rule asks for it.
+struct LookUp {
+    bool made, found;
+    FileTime time;
+    FileId id;
+};
+
+bool LookedUp(const DirEntry& entry, LookUp* look)
+{
+    if (!look->made)
+        look->found = EntryLookUp(entry, &look->time, &look->id);
+    look->made = true;
+    return look->found;
 }
 
 }  // namespace
@@ -270,29 +288,45 @@ static void Offer(const Ranked& offered)
 void RankEntry(const DirEntry& entry)
 {
     Ranked offered;
-    if (!EntryTime(entry, &offered.time))
+    if (!EntryLookUp(entry, &offered.time, &offered.id))
         return;
     // One no newer than the oldest of a full heap is counted and no more.
     if (Retention.RankCount == Retention.Newest && Newer(Retention.Ranks[0], offered.time, entry.name)) {
         ++Retention.Counted;
         return;
     }
-    offered.id = EntryIdentity(entry);
+    offered.hint = EntrySearchId(entry);
     offered.name = entry.name;
     Offer(offered);
 }
 
-// The kept files sorted by identity, for the sweep to look each entry up in.
-void FinishRanking()
+static void SortRanks(bool (*after)(const Ranked&, const Ranked&))
 {
     Ranked* heap = Retention.Ranks;
     unsigned long count = Retention.RankCount;
     for (unsigned long i = count / 2; i-- > 0;)
-        SiftDown(heap, count, i, IdentityAfter);
+        SiftDown(heap, count, i, after);
     for (unsigned long end = count; end > 1; --end) {
         Swap(heap[0], heap[end - 1]);
-        SiftDown(heap, end - 1, 0, IdentityAfter);
+        SiftDown(heap, end - 1, 0, after);
     }
+}
+
+static bool SameId(const FileId& a, const FileId& b)
+{
+    return a.high == b.high && a.low == b.low;
+}
+
+// The kept files sorted for the sweep to find each entry in: by what the search tells of them, so
+// that only an entry the search finds among them is looked up; where the search tells two of them
+// alike, by their identities, and every entry is looked up.
+void FinishRanking()
+{
+    SortRanks(SearchIdAfter);
+    for (unsigned long i = 1; i < Retention.RankCount && !Retention.ByLookUp; ++i)
+        Retention.ByLookUp = SameId(Retention.Ranks[i - 1].hint, Retention.Ranks[i].hint);
+    if (Retention.ByLookUp)
+        SortRanks(IdAfter);
 }
 
 bool KeepsEveryFile()
@@ -307,18 +341,30 @@ void TellNothingGoes()
     PipeWriteLn(".");
 }
 
-// Whether the identity is among the newest kept: a search of the sorted ranks.
-static bool AmongNewest(const FileId& id)
+// The kept file with this identity, or with this search's identity (bySearch); nullptr when none
+// has it: a search of the sorted ranks.
+static const Ranked* FindRank(const FileId& id, bool bySearch)
 {
     unsigned long low = 0, high = Retention.RankCount;
     while (low < high) {
         unsigned long mid = low + (high - low) / 2;
-        if (IdentityBefore(Retention.Ranks[mid].id, id))
+        if (IdentityBefore(bySearch ? Retention.Ranks[mid].hint : Retention.Ranks[mid].id, id))
             low = mid + 1;
         else
             high = mid;
     }
-    return low < Retention.RankCount && !IdentityBefore(id, Retention.Ranks[low].id);
+    const Ranked* rank = low < Retention.RankCount ? &Retention.Ranks[low] : nullptr;
+    return rank != nullptr && SameId(bySearch ? rank->hint : rank->id, id) ? rank : nullptr;
+}
+
+// Whether the entry is one of the newest kept, by its identity as a look-up finds it now: never
+// another file that took a kept one's name.
+static bool AmongNewest(const DirEntry& entry, LookUp* look)
+{
+    if (Retention.ByLookUp)
+        return LookedUp(entry, look) && FindRank(look->id, false) != nullptr;
+    const Ranked* rank = FindRank(EntrySearchId(entry), true);
+    return rank != nullptr && LookedUp(entry, look) && SameId(rank->id, look->id);
 }
 
 static bool After(const FileTime& a, const FileTime& b)
@@ -333,10 +379,10 @@ AgeKeep KeptByAge(const DirEntry& entry)
         return kNotKept;
     // Where the folder had no more files than the newest kept, none goes, not even one made since
     // the ranking.
-    if (NeedsRanking() && (KeepsEveryFile() || AmongNewest(EntryIdentity(entry))))
+    LookUp look = {};
+    if (NeedsRanking() && (KeepsEveryFile() || AmongNewest(entry, &look)))
         return kAmongNewest;
-    FileTime time;
-    if (Retention.HaveAge && EntryTime(entry, &time) && After(time, Retention.AgeLimit))
+    if (Retention.HaveAge && LookedUp(entry, &look) && After(look.time, Retention.AgeLimit))
         return kRecent;
     return kNotKept;
 }

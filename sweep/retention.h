@@ -7,10 +7,12 @@
 // Which rule keeps a file that would go otherwise.
 enum AgeKeep : unsigned char { kNotKept, kAmongNewest, kRecent };
 
-// One of the newest files found so far.
+// One of the newest files found so far: its time and identity as a look-up found them, what the
+// search told of its identity, and its name.
 struct Ranked {
     FileTime time;
     FileId id;
+    FileId hint;
     Text name;
 };
 
@@ -27,6 +29,7 @@ struct RetentionState {
     Ranked* Ranks;                // a heap by time and name, the oldest first, until the ranking is done
     unsigned long RankCount;
     unsigned long long Counted;   // the files the ranking was offered
+    bool ByLookUp;                // the search tells two of the newest alike: each entry is looked up
 };
 extern RetentionState Retention;
 

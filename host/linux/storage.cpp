@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include "host/host.h"
+#include "host/linux/files.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ void* Mapped(unsigned long bytes)
 
 void* KeepIndexStorage(unsigned long bytes)
 {
+    // The set of entries kept by identity is sized for the same parameters, and a run without
+    // room for it is refused as one without room for the index.
+    if (!StartKeptEntries(ArgCount()))
+        return nullptr;
     return Mapped(bytes);
 }
 

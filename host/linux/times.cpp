@@ -2,25 +2,28 @@
 // that an age or a date name.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 
 #include "host/host.h"
 #include "host/linux/files.h"
 
-// The inode number the search read, which is the file's within the run's one directory.
-FileId IdentityOf(const DirEntry& entry)
+// The inode number the directory read gives, which on some file systems (FUSE, overlays) is not
+// the file's own, or the same for many.
+FileId SearchIdOf(const DirEntry& entry)
 {
     return FileId{0, entry.search.inode};
 }
 
 // Looked at without following a link, as the deletion treats it; only a link is followed, to
 // leave out one to a directory. A read-only file is one whose owner may not write it.
-bool ModifiedTime(const DirEntry& entry, FileTime* time)
+// The identity is the device and inode, as the entries kept by name have it.
+bool ModifiedTime(const DirEntry& entry, FileTime* time, FileId* id)
 {
     char path[256];
     struct statx st;
-    if (!ToPath(entry.name, path) ||
-        statx(RunDir, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_MTIME, &st) != 0)
+    const unsigned int kAsked = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_INO;
+    if (!ToPath(entry.name, path) || statx(RunDir, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kAsked, &st) != 0)
         return false;
     unsigned int type = st.stx_mode & S_IFMT;
     if (type == S_IFDIR || (type != S_IFLNK && (st.stx_mode & S_IWUSR) == 0))
@@ -30,6 +33,7 @@ bool ModifiedTime(const DirEntry& entry, FileTime* time)
         return false;
     time->seconds = st.stx_mtime.tv_sec;
     time->fraction = st.stx_mtime.tv_nsec;
+    *id = FileId{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
     return true;
 }
 

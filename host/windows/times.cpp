@@ -25,7 +25,7 @@ unsigned long long Now()
 
 // The search gives no file number: a file is told from another that takes its name by when it
 // was made, and from the others by its name (FNV-1a of its UTF-8 form).
-FileId IdentityOf(const DirEntry& entry)
+FileId SearchIdOf(const DirEntry& entry)
 {
     unsigned long long hash = 14695981039346656037ull;
     for (unsigned int i = 0; i < entry.name.len; ++i)
@@ -33,12 +33,14 @@ FileId IdentityOf(const DirEntry& entry)
     return FileId{entry.search.created, hash};
 }
 
-// A link to a directory has the directory bit.
-bool ModifiedTime(const DirEntry& entry, FileTime* time)
+// As the search found it, which is all the system tells without opening the file. A link to a
+// directory has the directory bit.
+bool ModifiedTime(const DirEntry& entry, FileTime* time, FileId* id)
 {
     if (entry.attr & (kDirectory | kReadOnly))
         return false;
     *time = TimeOf(entry.search.written);
+    *id = SearchIdOf(entry);
     return true;
 }
 

@@ -37,8 +37,8 @@ def set_time(work, name, ns):
 def timed_folder(test):
     """A folder of files modified at times the test sets: two at the very same nanosecond, two in
     the same second, names that differ only in case at one time, one in the future, a link to a
-    file. Newer than all of them, what the rules never count: a folder, a read-only file and the
-    program's own name, which never go, and a link to a folder, which goes as a link."""
+    file. Newer than all of them, what the rules never count and vorn never deletes: a folder, a
+    link to a folder, a read-only file and the program's own name."""
     parent, work = folder(test)
     times = {
         "old-1.tar": NOW - 3 * DAY,
@@ -67,7 +67,7 @@ def timed_folder(test):
 
 
 # What never goes.
-NEVER_GO = {"dir/", "readonly", "vorn"}
+NEVER_GO = {"dir/", "link-dir", "readonly", "vorn"}
 
 
 class Rules(unittest.TestCase):
@@ -143,7 +143,6 @@ class Rules(unittest.TestCase):
         self.assertIn("file: min-10 - kept: among the newest 2.", lines)
         self.assertIn("file: link-file - kept: newer than 25m.", lines)
         self.assertIn("file: log - would be deleted.", lines)
-        self.assertIn("file: link-dir - would be deleted.", lines)
 
     def test_to_the_trash(self):
         parent, work = timed_folder(self)
@@ -153,7 +152,7 @@ class Rules(unittest.TestCase):
         self.assertEqual(status, SOME_STAYED)   # the read-only file
         self.assertEqual(listing(work), {"future", "min-10", "link-file"} | NEVER_GO)
         self.assertEqual(sorted(os.listdir(os.path.join(data, "Trash", "files"))),
-                         sorted(["old-1.tar", "old-2.tar", "hour-a", "hour-b", "hour-c", "Log", "log", "link-dir"]))
+                         sorted(["old-1.tar", "old-2.tar", "hour-a", "hour-b", "hour-c", "Log", "log"]))
 
     def test_a_folder_past_the_shared_store_keeps_the_same_files(self):
         # More names than validation's reading keeps for the sweep, which then reads the folder

@@ -174,8 +174,29 @@ TEST_F(KeptByTime, TimesOnlyWhereARuleNeedsThem)
     EXPECT_EQ(timesRead(), 0);
     SetUp();
     EXPECT_EQ(Run(Newest("2")), kExitStatuses[kSomeStayed]);
-    // Seven files and the read-only one; never the folder or the program.
-    EXPECT_EQ(timesRead(), 8);
+    // Seven files and the read-only one, never the folder or the program; then in the sweep the
+    // two the search finds among the newest, to tell that they are the files ranked.
+    EXPECT_EQ(timesRead(), 10);
+}
+
+// Between the ranking and the sweep another file takes the name of one of the newest: it goes, and
+// the file that was ranked, renamed, stays; also where the search tells every file alike.
+TEST_F(KeptByTime, TheNewestAreKeptByIdentityNotByName)
+{
+    for (bool shared : {false, true}) {
+        SetUp();
+        H.sharedSearchIds = shared;
+        // Validation's pass is the first search of the folder, the sweep's the second.
+        H.atFindFirst[2] = [] {
+            for (fake::Entry& e : H.dirs[1].entries)
+                if (e.name == "M10")
+                    e.name = "M10-RENAMED";
+            fake::AddFileAt("C:\\WORK", "M10", kNow - 5 * kDay);
+            H.dirs[1].entries.back().seconds = kNow - 600;   // even at the same time
+        };
+        EXPECT_EQ(Run(Newest("2")), kExitStatuses[kSomeStayed]);
+        EXPECT_EQ(Kept(), (std::vector<std::string>{"FUTURE", "M10-RENAMED"})) << shared;
+    }
 }
 
 struct RefusalCase {

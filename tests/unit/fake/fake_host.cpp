@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fnmatch.h>
+
 #include "host/common.h"
 #include "sweep/keepindex.h"
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
 bool kShellPatterns = false;
 bool kSearchWildcards = false;
+bool kUtf8Names = false;
 
 namespace fake {
 
@@ -71,6 +74,7 @@ void Reset(unsigned char screenAttr)
     H = Host{};
     kShellPatterns = false;
     kSearchWildcards = false;
+    kUtf8Names = false;
     for (std::string& dir : H.curDir)
         dir = "\\";
     for (auto& line : H.screen)
@@ -87,6 +91,7 @@ void UseRules(Rules rules)
 {
     kShellPatterns = rules != kOwnRules;
     kSearchWildcards = rules == kSearchRules;
+    kUtf8Names = rules != kOwnRules;
 }
 
 void ChangeDir(const std::string& path)
@@ -296,17 +301,20 @@ void* NewestStorage(unsigned long bytes)
     return storage.data();
 }
 
-FileId IdentityOf(const DirEntry& entry)
+// The search tells an identity that many files share, as some file systems' do; a look-up tells
+// each file's own.
+FileId SearchIdOf(const DirEntry& entry)
 {
-    return FileId{0, entry.search.id};
+    return FileId{0, H.sharedSearchIds ? 1 : entry.search.id};
 }
 
-bool ModifiedTime(const DirEntry& entry, FileTime* time)
+bool ModifiedTime(const DirEntry& entry, FileTime* time, FileId* id)
 {
     H.calls.push_back("ModifiedTime " + Str(entry.name));
     if (entry.attr & (kDirectory | kVolumeLabel | kReadOnly))
         return false;
     *time = FileTime{entry.search.seconds, entry.search.fraction};
+    *id = FileId{0, entry.search.id};
     return true;
 }
 
@@ -417,6 +425,9 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", mask);
     std::string call = "FindFirst " + Str(pattern) + " " + hex;
+    auto happening = H.atFindFirst.find(++H.findFirsts);
+    if (happening != H.atFindFirst.end())
+        happening->second();
     HostSearch& s = entry->search;
     s.open = true;
     ++H.openSearches;
@@ -456,6 +467,23 @@ void FindClose(DirEntry* entry)
         entry->search.open = false;
         --H.openSearches;
     }
+}
+
+// The shell's matching as the C library gives it, the same as the Linux host's.
+bool ShellGlobMatches(const Text& pattern, const Text& name)
+{
+    return fnmatch(Str(pattern).c_str(), Str(name).c_str(), FNM_PERIOD) == 0;
+}
+
+// The fake's entries have no other identity than their name.
+void KeepEntry(const DirEntry& entry)
+{
+    H.keptEntries.insert(Upper(Str(entry.name)));
+}
+
+bool IsKeptEntry(const DirEntry& entry)
+{
+    return H.keptEntries.count(Upper(Str(entry.name))) > 0;
 }
 
 // What a disposal of a file of the fake file system does, or would do: directories and volume

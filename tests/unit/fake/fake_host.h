@@ -3,7 +3,9 @@
 #pragma once
 #include <csetjmp>
 #include <deque>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +82,10 @@ struct Host {
     unsigned long newestRoom = 1 << 20;   // the most it gives
     long long now = 1800000000;       // the time now, in seconds since 1970
     unsigned long long lastId = 0;    // the identity of the file made last
+    bool sharedSearchIds = false;     // the search gives every file the same identity
+    int findFirsts = 0;               // the FindFirst calls so far
+    std::map<int, std::function<void()>> atFindFirst;   // what happens before the FindFirst of that number, from 1
+    std::set<std::string> keptEntries;   // upper case: what KeepEntry kept
     int status = kReturned;
     jmp_buf* exit = nullptr;
 };
@@ -87,7 +93,8 @@ struct Host {
 extern Host H;
 
 // The rules the keep test takes besides the program's own: none (DOS, OS/2), the shell's
-// (Linux), the file search's (Windows); UseRules sets kShellPatterns and kSearchWildcards for them.
+// (Linux), the file search's (Windows); UseRules sets kShellPatterns and kSearchWildcards for them,
+// and kUtf8Names with the shell's or the file search's, as Linux and Windows have them.
 enum Rules { kOwnRules, kShellRules, kSearchRules };
 void UseRules(Rules rules);
 
