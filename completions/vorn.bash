@@ -12,9 +12,9 @@ _vorn() {
   case $kind in
     # vorn only ever works in the current folder, so a leading '/' starts an option, never a path;
     # the options take either case.
-    /*) mapfile -t COMPREPLY < <(compgen -W '/? /P /V /L /T /Q /N: /A:' -- "${cur^^}") ;;
+    /*) mapfile -t COMPREPLY < <(compgen -W '/? /P /V /L /T /U /Q /N: /A:' -- "${cur^^}") ;;
     # The others are as typed.
-    -*) mapfile -t COMPREPLY < <(compgen -W '-h -i -v -n -t -q -- --help --interactive --verbose --dry-run --trash --quiet --newest --newer-than --version' -- "$cur") ;;
+    -*) mapfile -t COMPREPLY < <(compgen -W '-h -i -v -n -t -u -q -- --help --interactive --verbose --dry-run --trash --undo --quiet --newest --newer-than --version' -- "$cur") ;;
     value) ;;
     *)
       # Folders are never deleted, so keeping one means nothing: offer files and links, no descent.

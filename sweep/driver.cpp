@@ -4,6 +4,7 @@
 #include "sweep/keep.h"
 #include "sweep/keepindex.h"
 #include "sweep/retention.h"
+#include "sweep/undo.h"
 #include "timer/timer.h"
 #include "util/files.h"
 #include "util/screen.h"
@@ -55,6 +56,11 @@ static void StartWarningLine()
     PipeWrite("|15Warning: |07");
     PipeWriteLn(what);
     Terminate(kExitStatuses[ending]);
+}
+
+void Refuse(const char* what)
+{
+    Warn(what);
 }
 
 // A warning about the current parameter; a hint, where the host has one, follows on a line of its own.
@@ -231,6 +237,14 @@ static Ending TakeParam()
     }
 }
 
+// Whether the command line keeps files: by keep patterns, or by the rules of their times.
+static bool KeepsFiles()
+{
+    if constexpr (kHasRetention)
+        return Driver.HaveKeepPatterns || HasRetention();
+    return Driver.HaveKeepPatterns;
+}
+
 // Parameters are judged in command-line order and the first that fails ends the run, before
 // anything is deleted. Those that need no look at the directory are judged first, up to the
 // first that fails; the keep patterns before it are then checked against the directory at once.
@@ -259,6 +273,10 @@ static void Validate()
             Warn("the command line is too long!");
     }
 
+    // The undo brings back what a run moved, and keeps nothing.
+    if (kHasUndo && Driver.UndoMode && KeepsFiles())
+        Warn("/U takes no files to keep!");
+
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
     for (Driver.ParamIndex = 1; Driver.ParamIndex <= lastKeep && UnsparedKeeps() > 0;
@@ -282,10 +300,7 @@ static void Validate()
     if (ending != kPasses)
         End(ending);
 
-    bool haveRules = Driver.HaveKeepPatterns;
-    if constexpr (kHasRetention)
-        haveRules = haveRules || HasRetention();
-    if (!haveRules) {
+    if (!KeepsFiles() && !(kHasUndo && Driver.UndoMode)) {
         StartWarningLine();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
@@ -311,11 +326,14 @@ static bool ToTrash()
     return kHasTrash && Driver.TrashMode;
 }
 
+// Asks before the act on the current entry; sets Confirmed.
 static void Confirm()
 {
     Driver.Confirmed = true;
     for (;;) {
-        if (ToTrash())
+        if (kHasUndo && Driver.UndoMode)
+            WriteAround("|07Restore |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        else if (ToTrash())
             WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
         else
             WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
@@ -329,6 +347,13 @@ static void Confirm()
         if (Driver.Answer == 'N' || Driver.Answer == 'Y')
             return;
     }
+}
+
+// Only the undo asks from outside, so that a build without it has Confirm inlined where it asks.
+void ConfirmEntry()
+{
+    if constexpr (kHasUndo)
+        Confirm();
 }
 
 // Whether a disposal's outcome leaves the file where it was: one somebody else removed first
@@ -510,20 +535,23 @@ static void Sweep()
     FinishDisposing();
     TellUndisposed();
     TellWhatTheTrashDidNotTake();
+    // Whether /U can bring back what this run moved, as the host noted it.
+    if constexpr (kHasUndo && sizeof kUndoRefusal == 1)
+        Driver.Undoable = ToTrash() && !Driver.ListMode && NotedMoves() > 0;
     EndIfUnreadable(status, kSomeStayed);
 }
 
-// The line of counts: what went or would go, what was kept, what stayed or would stay; a listing
-// adds that nothing went.
+// The line of counts: what went or would go (under /U: came back, or would), what was kept, what
+// stayed or would stay; a listing adds that nothing went; a run that /U can take back says so.
 static void TellCounts()
 {
-    static const char* const kWent[2][2] = {
-        {" deleted, ", " moved to the trash, "},
-        {" would be deleted, ", " would go to the trash, "},
+    static const char* const kWent[2][3] = {
+        {" deleted, ", " moved to the trash, ", " restored, "},
+        {" would be deleted, ", " would go to the trash, ", " would be restored, "},
     };
     PipeWrite("|07");
     WriteFiles(Driver.FilesDisposed);
-    PipeWrite(kWent[Driver.ListMode][ToTrash()]);
+    PipeWrite(kWent[Driver.ListMode][kHasUndo && Driver.UndoMode ? 2 : ToTrash()]);
     PipeWrite(NumStr(static_cast<int32_t>(Driver.FilesKept)));
     PipeWrite(" kept.");
     if (Driver.FilesStayed > 0) {
@@ -532,7 +560,11 @@ static void TellCounts()
         PipeWrite(Driver.ListMode ? " would stay." : " stayed.");
     }
     if (Driver.ListMode)
-        PipeWrite(ToTrash() ? " Nothing was moved." : " Nothing was deleted.");
+        PipeWrite(kHasUndo && Driver.UndoMode ? " Nothing was restored."
+                  : ToTrash()                 ? " Nothing was moved."
+                                              : " Nothing was deleted.");
+    if (kHasUndo && Driver.Undoable)
+        PipeWrite(" vorn /U brings them back.");
     EndLine();
 }
 
@@ -562,6 +594,13 @@ void RunVorn()
         if (KeepsEveryFile() && !Driver.QuietMode)
             TellNothingGoes();
     }
-    Sweep();
+    if constexpr (kHasUndo) {
+        if (Driver.UndoMode)
+            Undo();
+        else
+            Sweep();
+    } else {
+        Sweep();
+    }
     Closing();
 }

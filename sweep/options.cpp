@@ -33,6 +33,9 @@ const Option kOptions[] = {
     {'t', 't', kHasTrash, kPasses, &Driver.TrashMode,
      kHasTrash ? "  /T  Move the files to " VORN_TRASH_NAME " instead of deleting them." : nullptr,
      {kHasTrash ? DashOnly("--trash") : nullptr}},
+    {'u', 'u', kHasUndo, kPasses, &Driver.UndoMode,
+     kHasUndo ? "  /U  Bring back the files the last /T run here moved." : nullptr,
+     {kHasUndo ? DashOnly("--undo") : nullptr}},
     {'q', 'q', kHasQuiet, kPasses, &Driver.QuietMode,
      kHasQuiet ? "  /Q  Quiet. Tell only what went wrong." : nullptr, {kHasQuiet ? DashOnly("--quiet") : nullptr}},
     // Where a build keeps no files by their times, none of these texts are in the program.

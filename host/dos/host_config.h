@@ -36,6 +36,8 @@ constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
 // No modification times to keep files by: those rules are not valid parameters here.
 constexpr bool kHasRetention = false;
+constexpr bool kHasUndo = false;
+constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;
 // DOS passes at most 126 characters of a command line, and cuts a longer one unsaid.
 constexpr bool kCutsCommandLine = true;

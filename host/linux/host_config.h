@@ -41,6 +41,9 @@ constexpr bool kKeptEntries = true;
 constexpr bool kHasTrash = true;
 // Files kept by when they were last modified, as the file system has it to the nanosecond.
 constexpr bool kHasRetention = true;
+// A run to the trash noted in a journal of the user's own brings its files back with /U.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;
 constexpr bool kCutsCommandLine = false;
 // A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "host/linux/journal.h"
 #include "host/linux/trashstate.h"
 
 namespace {
@@ -176,8 +177,10 @@ Trashing TrashFile(const char* name)
         if (error != 0)
             return Reason(error);
         error = MoveIntoTrash(name, trashName);
-        if (error == 0)
+        if (error == 0) {
+            NoteMove(name, trashName, st);
             return Trashing::kMoved;
+        }
         unlinkat(Trash.infoDir, infoName, 0);
         if (error == EEXIST)
             continue;

@@ -31,6 +31,8 @@ constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
 // No modification times to keep files by: those rules are not valid parameters here.
 constexpr bool kHasRetention = false;
+constexpr bool kHasUndo = false;
+constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;
 constexpr bool kCutsCommandLine = false;
 // As the DOS build: no quiet run and no counts.

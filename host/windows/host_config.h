@@ -36,6 +36,9 @@ constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = true;
 // Files kept by when they were last modified, as the search gives it.
 constexpr bool kHasRetention = true;
+// /U is an option, but this build brings nothing back from the Recycle Bin.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "the Recycle Bin cannot give files back here!";
 #define VORN_TRASH_NAME "the Recycle Bin"
 // Where the volume makes 8.3 names, the search matches them as well as the names themselves.
 constexpr bool kShortNames = true;

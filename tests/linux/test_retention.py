@@ -144,8 +144,9 @@ class Rules(unittest.TestCase):
         self.assertIn("file: link-file - kept: newer than 25m.", lines)
         self.assertIn("file: log - would be deleted.", lines)
 
-    def test_to_the_trash(self):
+    def test_to_the_trash_and_back(self):
         parent, work = timed_folder(self)
+        before = listing(work)
         data = os.path.join(parent, "data")
         env = dict(os.environ, XDG_DATA_HOME=data, XDG_STATE_HOME=os.path.join(parent, "state"))
         status, _, _, _ = run(self, ["-t", "--newest", "3"], work, env=env)
@@ -153,6 +154,14 @@ class Rules(unittest.TestCase):
         self.assertEqual(listing(work), {"future", "min-10", "link-file"} | NEVER_GO)
         self.assertEqual(sorted(os.listdir(os.path.join(data, "Trash", "files"))),
                          sorted(["old-1.tar", "old-2.tar", "hour-a", "hour-b", "hour-c", "Log", "log"]))
+        # The undo brings back exactly what went, with the times it had.
+        status, _, _, err = run(self, ["-u"], work, env=env)
+        self.assertEqual((status, err), (COMPLETE, ""))
+        self.assertEqual(listing(work), before)
+        self.assertEqual(os.lstat(os.path.join(work, "hour-b")).st_mtime_ns, NOW - HOUR + 500)
+        # Undone, it takes no rule of times: those keep files, and the undo keeps none.
+        self.assertEqual(run(self, ["-u", "--newest", "3"], work, env=env)[0::2],
+                         (REFUSED, "/U takes no files to keep!"))
 
     def test_a_folder_past_the_shared_store_keeps_the_same_files(self):
         # More names than validation's reading keeps for the sweep, which then reads the folder

@@ -132,6 +132,8 @@ const EndingCase kEndings[] = {
     {{"a.txt", "/N:7"}, "Warning: /n:7 is not a valid parameter!\r\n"},
     {{"a.txt", "/A:7d"}, "Warning: /a:7d is not a valid parameter!\r\n"},
     {{"a.txt", "/N"}, "Warning: /n is not a valid parameter!\r\n"},
+    // Nor an undo.
+    {{"/U"}, "Warning: /u is not a valid parameter!\r\n"},
     {{"a.txt", "/X", "missing", "/?"}, "Warning: /x is not a valid parameter!\r\n"},
     {{"README.TXT"}, "Warning: readme.txt does not exist!\r\n"},
     {{"*.ZIP"}, "Warning: *.zip does not exist!\r\n"},
