@@ -10,7 +10,8 @@ typedef int ElapsedField;
 // matches against each further entry, and the search's mask. A search of every entry of the run's
 // directory keeps what it reads and its stream (whole), or first gives back what the one before it
 // kept (shared), then reads on in that one's stream. With them, the inode number of the entry
-// delivered, which the erasers order their work by and which tells the file from others.
+// delivered, which the erasers order their work by and the rules of times take as a first sign
+// of which file it is.
 struct HostSearch {
     void* dir;
     unsigned long long inode;
