@@ -13,7 +13,7 @@ constexpr unsigned int kOutputBytes = 64;         // the terminal's output buffe
 constexpr unsigned int kSortedBatchEntries = 65536;
 constexpr unsigned int kPlainBatchEntries = 256;
 constexpr unsigned int kBatchNameBytes = 1u << 20;
-constexpr unsigned int kSharedReadBytes = 3u << 19;   // 100,000 names of 13 bytes; pages touched as used
+constexpr unsigned int kSharedReadBytes = 100000 * 23;  // 100,000 entries of 13-byte names, each with its inode; pages touched as used
 constexpr unsigned int kOutputBytes = 32768;
 #endif
 

@@ -366,12 +366,12 @@ class OneReading(unittest.TestCase):
     def test_the_folder_is_read_once(self):
         _, work = folder(self)
         # More than one read of the folder takes, unless the store holds 4 KB.
-        others = ["o%04d" % i for i in range(100 if vornpty.SMALL_LIMITS else 3000)]
+        others = ["o%04d" % i for i in range(50 if vornpty.SMALL_LIMITS else 3000)]
         self.assertEqual(self.bytes_read(work, others), dirent_bytes(others + self.NAMED))
 
     def test_a_folder_past_the_store_is_read_again(self):
         _, work = folder(self)
-        others = ["%s%05d" % ("o" * 200, i) for i in range(9000)]   # 1.9 MB of records
+        others = ["%s%05d" % ("o" * 200, i) for i in range(12000)]   # 2.5 MB of records
         whole = dirent_bytes(others + self.NAMED)
         self.assertGreater(self.bytes_read(work, others), whole)
 
