@@ -245,6 +245,8 @@ static bool Stayed(Outcome outcome)
 static const char* const kStayReasons[] = {
     "", ": read-only", ": permission denied", ": read-only file system", ": in use", "", ": name too long",
     kHasTrash ? ": no room in the trash" : "", kHasTrash ? ": the trash is on another file system" : "",
+    kHasTrash ? ": the trash is not yours" : "", kHasTrash ? ": the trash is not a folder" : "",
+    ": too many open files", ": the file size limit", kHasTrash ? ": its record stayed: " : "",
 };
 static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kQueued - kStayed, "a reason for every stay");
 
@@ -265,6 +267,10 @@ static void Report(Outcome outcome)
     WriteAround("|07file: |15", Driver.SearchEntry.name, said);
     if (kind == 2) {
         PipeWrite(kStayReasons[outcome - kStayed]);
+        if constexpr (kHasTrash) {
+            if (outcome == kStayedRecordStayed)
+                WriteShown(StrayRecord());
+        }
         PipeWrite(Driver.ListMode ? "." : ".|07");
     }
     EndLine();
@@ -276,6 +282,18 @@ static void CountStay(Outcome outcome)
 {
     if (Stayed(outcome))
         ++Driver.FilesStayed;
+}
+
+// The host's disposal of the entry. A run to the trash from inside a trash's own folders would mix
+// the files it holds with their records: it ends at the first file, before any goes.
+static Outcome Disposal(DisposalWay way, DisposalWait wait)
+{
+    Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, wait);
+    if (outcome == kInTrashFolder) {
+        FindClose(&Driver.SearchEntry);
+        Warn("this folder belongs to a trash!", kRefused);
+    }
+    return outcome;
 }
 
 static void ActOnEntry()
@@ -291,7 +309,7 @@ static void ActOnEntry()
     DisposalWay way = ToTrash() ? kTrash : kDelete;
     // A listing asks nothing and does nothing: the host tells what the disposal would do.
     if (Driver.ListMode) {
-        Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, kJudge);
+        Outcome outcome = Disposal(way, kJudge);
         CountStay(outcome);
         Report(outcome);
         return;
@@ -304,7 +322,7 @@ static void ActOnEntry()
     // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
-    Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, wait);
+    Outcome outcome = Disposal(way, wait);
     CountStay(outcome);
     if (Driver.VerboseMode)
         Report(outcome);

@@ -1,6 +1,8 @@
-// The Linux host's trash, filled: each file moved into the chosen trash after its record.
+// The Linux host's trash, filled: each file moved into the chosen trash after its record is on the
+// disk, the records of a thread's quiet moves flushed together.
 #include "host/posix/trash.h"
 
+#include <atomic>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "host/posix/files.h"
 #include "host/posix/trashstate.h"
 
 namespace {
@@ -90,7 +93,7 @@ void NamesInTrash(const char* name, size_t length, unsigned int n, char* trashNa
 }
 
 // Creates the record under infoName, exclusively, which reserves the name in the trash; 0, or the
-// error with nothing left behind.
+// error with nothing left behind. The record reaches the disk at the next FlushRecords.
 int WriteRecord(const char* infoName, char* recordEnd, size_t recordEndLength)
 {
     int fd = openat(Trash.infoDir, infoName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -106,8 +109,16 @@ int WriteRecord(const char* infoName, char* recordEnd, size_t recordEndLength)
     return error;
 }
 
+// Puts every record written so far on the disk, data and folder entries: a power cut after a
+// file's rename finds its record whole. One flush of the trash's file system serves any number of
+// records; 0 or the error.
+int FlushRecords()
+{
+    return syncfs(Trash.infoDir) == 0 && fsync(Trash.infoDir) == 0 ? 0 : errno;
+}
+
 // Renames the file into files/, never over an entry already there; 0 or the error.
-int MoveIntoTrash(const char* name, const char* trashName)
+int RenameIntoTrash(const char* name, const char* trashName)
 {
     if (renameat2(Trash.runDir, name, Trash.filesDir, trashName, RENAME_NOREPLACE) == 0)
         return 0;
@@ -120,25 +131,122 @@ int MoveIntoTrash(const char* name, const char* trashName)
     return renameat(Trash.runDir, name, Trash.filesDir, trashName) == 0 ? 0 : errno;
 }
 
-}  // namespace
+thread_local char strayRecord[PATH_MAX + NAME_MAX + 8];
 
-Trashing Reason(int error)
+// Takes back the record of a file that stays; false, with the record noted, when it stays too.
+bool TakeBackRecord(const char* infoName)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return Trashing::kDenied;
-    case EROFS:
-        return Trashing::kReadOnlyFileSystem;
-    case ENOSPC:
-    case EDQUOT:
-        return Trashing::kNoRoom;
-    case EXDEV:
-        return Trashing::kOtherFileSystem;
-    default:
-        return Trashing::kNotMoved;
+    if (unlinkat(Trash.infoDir, infoName, 0) == 0 || errno == ENOENT)
+        return true;
+    snprintf(strayRecord, sizeof strayRecord, "%s/info/%s", Trash.path, infoName);
+    return false;
+}
+
+// What became of a file that stays after a failed step of its move, its record taken back.
+Outcome Stays(const char* name, const char* infoName, int error)
+{
+    if (!TakeBackRecord(infoName))
+        return kStayedRecordStayed;
+    struct stat st;
+    if (error == ENOENT)   // the file, or files/, gone
+        return fstatat(Trash.runDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT ? kAlreadyGone : kStayed;
+    return OutcomeOf(error);
+}
+
+// The move of one file whose record is on the disk: the rename, or the file stays and its record
+// goes. *taken tells that files/ holds the name already, and the file is to try the next.
+Outcome MoveUnderRecord(const char* name, const char* trashName, const char* infoName, bool* taken)
+{
+    int error = RenameIntoTrash(name, trashName);
+    *taken = error == EEXIST;
+    return error == 0 ? kDisposed : Stays(name, infoName, error);
+}
+
+// The quiet moves of a thread that wait for one flush of their records, each given by its name
+// and its attempt; a thread takes one of kBatches at its first quiet move, or moves each file on
+// its own where none is left. The files that stayed are counted until FinishTrashing.
+constexpr unsigned int kBatchFiles = 256;
+constexpr unsigned int kBatches = 24;
+
+struct Waiting {
+    char name[NAME_MAX + 1];
+    unsigned int attempt;
+};
+
+struct Batch {
+    unsigned int count;
+    unsigned int stayed;
+    Waiting files[kBatchFiles];
+};
+Batch batches[kBatches];
+std::atomic<unsigned int> batchesTaken{0};
+thread_local Batch* batch;
+
+Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batched);
+
+void MoveBatch(Batch& b)
+{
+    int error = b.count > 0 ? FlushRecords() : 0;
+    for (unsigned int i = 0; i < b.count; ++i) {
+        const Waiting& w = b.files[i];
+        size_t length = strlen(w.name);
+        char trashName[NAME_MAX + 1], infoName[NAME_MAX + 1];
+        NamesInTrash(w.name, length, w.attempt, trashName, infoName);
+        bool taken = false;
+        Outcome outcome = error != 0 ? Stays(w.name, infoName, error) : MoveUnderRecord(w.name, trashName, infoName, &taken);
+        if (taken)
+            outcome = TrashFrom(w.name, length, w.attempt + 1, false);
+        b.stayed += outcome != kDisposed && outcome != kAlreadyGone;
+    }
+    b.count = 0;
+}
+
+// Adds the file, whose record is written, to the thread's batch, and moves the batch when it is
+// full; false when the thread has none.
+bool Await(const char* name, size_t length, unsigned int attempt)
+{
+    if (batch == nullptr) {
+        unsigned int taken = batchesTaken.fetch_add(1);
+        if (taken >= kBatches)
+            return false;
+        batch = &batches[taken];
+    }
+    Waiting& w = batch->files[batch->count++];
+    memcpy(w.name, name, length + 1);
+    w.attempt = attempt;
+    if (batch->count == kBatchFiles)
+        MoveBatch(*batch);
+    return true;
+}
+
+// The file's record under the first free name from the attempt on, then its move, at once or with
+// the thread's batch. A name taken in the trash, by a record or by an entry of files/ left without
+// one, takes the next number.
+Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batched)
+{
+    char recordEnd[3 * NAME_MAX + 64];
+    size_t recordEndLength = RecordEnd(name, length, recordEnd);
+    char trashName[NAME_MAX + 1], infoName[NAME_MAX + 1];
+    for (unsigned int n = first;; ++n) {
+        NamesInTrash(name, length, n, trashName, infoName);
+        int error = WriteRecord(infoName, recordEnd, recordEndLength);
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return TrashFailure(error);
+        if (batched && Await(name, length, n))
+            return kDisposed;
+        error = FlushRecords();
+        if (error != 0)
+            return Stays(name, infoName, error);
+        bool taken;
+        Outcome outcome = MoveUnderRecord(name, trashName, infoName, &taken);
+        if (!taken)
+            return outcome;
     }
 }
+
+}  // namespace
 
 void SetRecordStart(const char* path)
 {
@@ -149,41 +257,35 @@ void SetRecordStart(const char* path)
     Trash.recordStartLength = static_cast<size_t>(end - Trash.recordStart);
 }
 
-Trashing TrashFile(const char* name)
+Outcome TrashFile(const char* name, bool batched)
 {
     size_t length = strlen(name);
     if (length == 0 || memchr(name, '/', length) != nullptr)
-        return Trashing::kNotMoved;
+        return kStayed;
     struct stat st;
     if (fstatat(Trash.runDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Trashing::kGone : Reason(errno);
+        return OutcomeOf(errno);
     if (S_ISDIR(st.st_mode))
-        return Trashing::kDirectory;
+        return kStayed;
     if ((st.st_mode & S_IWUSR) == 0)
-        return Trashing::kReadOnly;
-    if (Trash.error != 0)
-        return Reason(Trash.error);
-    char recordEnd[3 * NAME_MAX + 64];
-    size_t recordEndLength = RecordEnd(name, length, recordEnd);
-    char trashName[NAME_MAX + 1], infoName[NAME_MAX + 1];
-    // A name taken in the trash, by a record or by an entry of files/ left without one, takes the
-    // next number.
-    for (unsigned int n = 1;; ++n) {
-        NamesInTrash(name, length, n, trashName, infoName);
-        int error = WriteRecord(infoName, recordEnd, recordEndLength);
-        if (error == EEXIST)
-            continue;
-        if (error != 0)
-            return Reason(error);
-        error = MoveIntoTrash(name, trashName);
-        if (error == 0)
-            return Trashing::kMoved;
-        unlinkat(Trash.infoDir, infoName, 0);
-        if (error == EEXIST)
-            continue;
-        if (error == ENOENT)
-            return fstatat(Trash.runDir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT ? Trashing::kGone
-                                                                                          : Trashing::kNotMoved;
-        return Reason(error);
+        return kStayedReadOnly;
+    if (Trash.outcome != kDisposed)
+        return Trash.outcome;
+    return TrashFrom(name, length, 1, batched);
+}
+
+unsigned int FinishTrashing()
+{
+    unsigned int stayed = 0, used = batchesTaken.load();
+    for (unsigned int i = 0; i < used && i < kBatches; ++i) {
+        MoveBatch(batches[i]);
+        stayed += batches[i].stayed;
+        batches[i].stayed = 0;
     }
+    return stayed;
+}
+
+const char* StrayRecordPath()
+{
+    return strayRecord;
 }

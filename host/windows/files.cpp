@@ -325,6 +325,12 @@ Text TrashPlace()
     return MakeText("");
 }
 
+// The Recycle Bin keeps no record of its own that could stay.
+Text StrayRecord()
+{
+    return MakeText("");
+}
+
 // The system resolves the directory part as it would open it (case, short names, links, "..")
 // from the current directory, which stays the run's; it counts when it is that very directory.
 bool IsRunDirectory(const Text& dir, const Text&)
