@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -86,6 +87,17 @@ Outcome RenameReaches(int dir)
     if (!Locate(dir, &there) || !Locate(Trash.runDir, &run))
         return TrashFailure(errno);
     return SameMount(there, run) ? kDisposed : kStayedTrashElsewhere;
+}
+
+// Whether the file size limit the process runs under leaves room for the shortest record.
+Outcome RecordsFit()
+{
+    constexpr char kShortestEnd[] = "x\nDeletionDate=YYYY-MM-DDThh:mm:ss\n";
+    rlimit limit;
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                   limit.rlim_cur < Trash.recordStartLength + sizeof kShortestEnd - 1
+               ? kStayedTooLarge
+               : kDisposed;
 }
 
 // Opens dir's entry name as a folder of a trash, made (mode 0700) when it is missing and make is
@@ -386,6 +398,8 @@ Outcome FindTrash(int runDir, const char* runPath, bool make)
     CloseTrash();
     Trash.runDir = runDir;
     Trash.outcome = TrashFor(runPath, make);
+    if (Trash.outcome == kDisposed)
+        Trash.outcome = RecordsFit();
     return Trash.outcome;
 }
 
