@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/posix/trash.h"
+#include "tests/linux/as_user.h"
 
 extern char** environ;
 
@@ -828,7 +829,39 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
              ASSERT_EQ(symlink((t->base + "/elsewhere").c_str(), (t->HomeTrash() + "/files").c_str()), 0);
          },
          "/home/.local/share/Trash", kStayedTrashNotFolder},
+        {"the home trash another user's", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             Dirs(t->HomeTrash() + "/info", 0700);
+             ASSERT_EQ(chown(t->HomeTrash().c_str(), kNobody, kNobody), 0);
+         },
+         "/home/.local/share/Trash", kStayedNotYours},
+        {"files/ of the home trash open to others", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             ASSERT_EQ(chmod((t->HomeTrash() + "/files").c_str(), 0777), 0);
+         },
+         "/home/.local/share/Trash", kStayedNotYours},
+        {"info/ a FIFO", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             ASSERT_EQ(mkfifo((t->HomeTrash() + "/info").c_str(), 0600), 0);
+         },
+         "/home/.local/share/Trash", kStayedTrashNotFolder},
+        {"XDG_DATA_HOME a file", false, false,
+         [](HostTrash* t) {
+             Write(t->home + "/afile", "");
+             setenv("XDG_DATA_HOME", (t->home + "/afile").c_str(), 1);
+         },
+         "/home/afile/Trash", kStayedTrashNotFolder},
         {"a mount without a trash", true, false, [](HostTrash*) {}, "/t/.Trash-", kDisposed},
+        {"a mount whose sticky .Trash an ordinary user made", true, false,
+         [](HostTrash* t) {
+             Dirs(t->base + "/t/.Trash");
+             ASSERT_EQ(chmod((t->base + "/t/.Trash").c_str(), 01777), 0);
+             ASSERT_EQ(chown((t->base + "/t/.Trash").c_str(), kNobody, kNobody), 0);
+         },
+         "/t/.Trash-", kDisposed},
         {"a mount whose .Trash-$uid is not ours", true, false,
          [&](HostTrash* t) {
              ASSERT_EQ(mkdir((t->base + "/t/.Trash-" + uid).c_str(), 0700), 0);
@@ -862,6 +895,7 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
             continue;
         home = base + "/home";
         setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
         Dirs(home);
         std::string run = base + (c.mounts ? "/t/run" : "/run");
         if (c.mounts)
@@ -888,6 +922,39 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
         ASSERT_EQ(chmod(home.c_str(), 0700) == 0 || errno == ENOENT, true);
         ASSERT_EQ(system(("rm -rf '" + base + "/run' '" + base + "/home' '" + base + "/elsewhere'").c_str()), 0);
     }
+}
+
+// Quiet moves write their records and wait for the thread's batch: its files move when it is full,
+// or at FinishTrashing, each after one flush of the records; a name that files/ holds already
+// takes the next number then.
+TEST_F(HostTrash, QuietMovesWaitForTheirBatch)
+{
+    constexpr unsigned kThreads = 4, kEach = 300;   // a batch of 256 full on each thread, 44 left
+    std::string run = base + "/run";
+    Dirs(run);
+    Contents files;
+    for (unsigned i = 0; i < kThreads * kEach; ++i)
+        files["f" + std::to_string(i)] = std::to_string(i);
+    Make(run, files);
+    Dirs(HomeTrash() + "/files", 0700);
+    Write(HomeTrash() + "/files/f0", "earlier");   // in files/ without its record
+    ASSERT_TRUE(Choose(run));
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (unsigned i = t * kEach; i < (t + 1) * kEach; ++i)
+                EXPECT_EQ(TrashFile(("f" + std::to_string(i)).c_str(), true), kDisposed) << i;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(NamesIn(HomeTrash() + "/info").size(), files.size());
+    EXPECT_EQ(NamesIn(run).size(), kThreads * (kEach - 256));
+    EXPECT_EQ(FinishTrashing(), 0u);
+    EXPECT_EQ(NamesIn(run), Names{});
+    EXPECT_EQ(Read(HomeTrash() + "/files/f0"), "earlier");
+    EXPECT_EQ(Read(HomeTrash() + "/files/f0.2"), "0");
+    ASSERT_EQ(unlink((HomeTrash() + "/files/f0").c_str()), 0);
+    EveryFileInOnePlace(run, files, HomeTrash());
 }
 
 }  // namespace
