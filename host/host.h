@@ -121,10 +121,11 @@ enum Outcome : unsigned char {
     kInTrashFolder,         // no file goes: the run's folder is a trash's own files/ or info/
 };
 
-// Never a directory or a read-only entry, judged just before the act (after the last output or
-// key wait); a file link goes as a link. A host that cannot queue does a kMayQueue disposal at
-// once and answers as for kAwait.
-Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait);
+// The entry is one the search delivered, with what the host keeps of it. Never a directory or a
+// read-only entry, judged just before the act (after the last output or key wait); a file link
+// goes as a link. A host that cannot queue does a kMayQueue disposal at once and answers as for
+// kAwait.
+Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait);
 // Returns when every disposal queued so far is done: how many of them left their file in place
 // (one already gone is not among them).
 unsigned int FinishDisposing();

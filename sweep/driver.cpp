@@ -288,7 +288,7 @@ static void CountStay(Outcome outcome)
 // the files it holds with their records: it ends at the first file, before any goes.
 static Outcome Disposal(DisposalWay way, DisposalWait wait)
 {
-    Outcome outcome = DisposeFile(Driver.SearchEntry.name, way, wait);
+    Outcome outcome = DisposeFile(Driver.SearchEntry, way, wait);
     if (outcome == kInTrashFolder) {
         FindClose(&Driver.SearchEntry);
         Warn("this folder belongs to a trash!", kRefused);

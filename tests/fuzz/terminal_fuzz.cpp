@@ -17,7 +17,7 @@
 
 #include "host/common.h"
 #include "host/host.h"
-#include "host/posix/screen.h"
+#include "host/linux/console.h"
 #include "host/terminal/disguising.h"
 #include "host/terminal/output.h"
 #include "util/screen.h"

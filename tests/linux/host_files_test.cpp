@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/posix/files.h"
+#include "host/linux/files.h"
 #include "tests/linux/as_user.h"
 
 namespace {
@@ -38,6 +38,14 @@ std::string Str(const Text& t)
 Text Txt(const std::string& s)
 {
     return MakeText(s.c_str());
+}
+
+// An entry of that name, as no search delivered it: its inode number is not known.
+DirEntry Entry(const std::string& name)
+{
+    DirEntry entry{};
+    entry.name = Txt(name);
+    return entry;
 }
 
 int OpenFds()
@@ -232,9 +240,9 @@ TEST_F(HostFiles, WildcardRules)
     }
 }
 
-// The search keeps the inode number of the entry it delivered last, read or looked up, which the
-// erasers sort their batches by; any other name has none.
-TEST_F(HostFiles, InodeOfTheEntryDeliveredLast)
+// Each entry the search delivers, read or looked up, holds its inode number, which the erasers
+// sort their batches by.
+TEST_F(HostFiles, TheEntryHoldsItsInode)
 {
     File("a");
     File("b");
@@ -249,8 +257,7 @@ TEST_F(HostFiles, InodeOfTheEntryDeliveredLast)
         for (unsigned status = FindFirst(Txt(pattern), kSearchMask, &entry); status == 0; status = FindNext(&entry)) {
             const std::string name = Str(entry.name);
             seen.insert(name);
-            EXPECT_EQ(FoundInode(entry.name), inode(name.c_str())) << pattern << " " << name;
-            EXPECT_EQ(FoundInode(Txt(name == "a" ? "b" : "a")), 0u) << pattern << " " << name;
+            EXPECT_EQ(entry.search.inode, inode(name.c_str())) << pattern << " " << name;
         }
         FindClose(&entry);
         EXPECT_EQ(seen, pattern == "*" ? Names({"a", "b"}) : Names({"b"}));
@@ -292,9 +299,9 @@ TEST_F(HostFiles, DisposalDeletesFilesAndLinksOnly)
     // A judgement first, which changes nothing and tells what the deletion then does.
     for (const auto& c : cases) {
         bool existed = Exists(c.name);
-        EXPECT_EQ(DisposeFile(Txt(c.name), kDelete, kJudge), c.outcome) << c.name;
+        EXPECT_EQ(DisposeFile(Entry(c.name), kDelete, kJudge), c.outcome) << c.name;
         EXPECT_EQ(Exists(c.name), existed) << c.name;
-        EXPECT_EQ(DisposeFile(Txt(c.name), kDelete, kAwait), c.outcome) << c.name;
+        EXPECT_EQ(DisposeFile(Entry(c.name), kDelete, kAwait), c.outcome) << c.name;
         EXPECT_EQ(Exists(c.name), existed && c.outcome != kDisposed) << c.name;
     }
     // What the links pointed to, and what the folders held, is still there.
@@ -324,8 +331,8 @@ TEST_F(HostFiles, DisposalJudgesTheEntryAsItIsNow)
         FindClose(&entry);
         EXPECT_EQ(entry.attr, c.attrAtSearch) << c.name;
         c.change(c.name);
-        EXPECT_EQ(DisposeFile(entry.name, kDelete, kJudge), c.outcome) << c.name;
-        EXPECT_EQ(DisposeFile(entry.name, kDelete, kAwait), c.outcome) << c.name;
+        EXPECT_EQ(DisposeFile(entry, kDelete, kJudge), c.outcome) << c.name;
+        EXPECT_EQ(DisposeFile(entry, kDelete, kAwait), c.outcome) << c.name;
         EXPECT_EQ(Exists(c.name), c.outcome != kDisposed && c.outcome != kAlreadyGone) << c.name;
     }
 }
@@ -354,8 +361,8 @@ std::string JudgeThenDelete(const std::vector<JudgedCase>& cases)
         if (chdir(c.folder.c_str()) != 0)
             return "cannot enter " + c.folder;
         HoldRunDirectory();
-        Outcome judged = DisposeFile(Txt(c.name), kDelete, kJudge);
-        Outcome done = DisposeFile(Txt(c.name), kDelete, kAwait);
+        Outcome judged = DisposeFile(Entry(c.name), kDelete, kJudge);
+        Outcome done = DisposeFile(Entry(c.name), kDelete, kAwait);
         struct stat st;
         bool gone = lstat(c.name.c_str(), &st) != 0;
         if (judged != c.outcome || done != c.outcome || gone != (c.outcome == kDisposed))
@@ -501,24 +508,24 @@ TEST_F(HostFiles, QueuedDeletions)
         DirEntry entry;
         Names searched;
         for (unsigned status = FindFirst(Txt("f1*"), kSearchMask, &entry); status == 0; status = FindNext(&entry)) {
-            EXPECT_EQ(DisposeFile(entry.name, kDelete, kMayQueue), handedOn) << Str(entry.name);
+            EXPECT_EQ(DisposeFile(entry, kDelete, kMayQueue), handedOn) << Str(entry.name);
             searched.insert(Str(entry.name));
         }
         FindClose(&entry);
         EXPECT_EQ(searched.size(), 1111u);
         for (const auto& name : erased) {
             if (searched.count(name) == 0) {
-                EXPECT_EQ(DisposeFile(Txt(name), kDelete, kMayQueue), handedOn) << name;
+                EXPECT_EQ(DisposeFile(Entry(name), kDelete, kMayQueue), handedOn) << name;
             }
         }
         unsigned int stayed = 0;
         for (const char* refused : {"readonly", "dir", "dir/x"}) {
-            Outcome outcome = DisposeFile(Txt(refused), kDelete, kMayQueue);
+            Outcome outcome = DisposeFile(Entry(refused), kDelete, kMayQueue);
             EXPECT_NE(outcome, kDisposed) << refused;
             stayed += outcome != kQueued && outcome != kAlreadyGone;
         }
         // A name that is already gone left no file in place: the erasers do not count it.
-        EXPECT_NE(DisposeFile(Txt("missing"), kDelete, kMayQueue), kDisposed);
+        EXPECT_NE(DisposeFile(Entry("missing"), kDelete, kMayQueue), kDisposed);
 
         const std::vector<std::string> workers = OtherThreads();
         EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";
@@ -556,7 +563,7 @@ TEST_F(HostFiles, EntriesErasedWhileTheSearchIsOpen)
     for (unsigned status = FindFirst(Txt(dir + "/*.*"), kSearchMask, &entry); status == 0;
          status = FindNext(&entry)) {
         EXPECT_TRUE(seen.insert(Str(entry.name)).second);
-        EXPECT_EQ(DisposeFile(entry.name, kDelete, kAwait), kDisposed);
+        EXPECT_EQ(DisposeFile(entry, kDelete, kAwait), kDisposed);
     }
     FindClose(&entry);
     EXPECT_EQ(seen, made);
@@ -619,9 +626,9 @@ TEST_F(HostFiles, OneDirectoryForTheWholeRun)
     EXPECT_FALSE(IsRunDirectory(Txt("elsewhere/"), Txt(start + "/")));
     EXPECT_EQ(NamesOf(Search("*.*")), Names({"x", "y", "elsewhere"}));
     EXPECT_EQ(NamesOf(Search("z")), Names());
-    EXPECT_EQ(DisposeFile(Txt("x"), kDelete, kAwait), kDisposed);
-    EXPECT_EQ(DisposeFile(Txt("z"), kDelete, kAwait), kAlreadyGone);
-    EXPECT_NE(DisposeFile(Txt("y"), kDelete, kMayQueue), kStayed);
+    EXPECT_EQ(DisposeFile(Entry("x"), kDelete, kAwait), kDisposed);
+    EXPECT_EQ(DisposeFile(Entry("z"), kDelete, kAwait), kAlreadyGone);
+    EXPECT_NE(DisposeFile(Entry("y"), kDelete, kMayQueue), kStayed);
     EXPECT_EQ(FinishDisposing(), 0u);
     EXPECT_TRUE(Exists("x"));
     EXPECT_TRUE(Exists("z"));

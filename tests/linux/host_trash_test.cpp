@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/posix/trash.h"
+#include "host/linux/trash.h"
 #include "tests/linux/as_user.h"
 
 extern char** environ;

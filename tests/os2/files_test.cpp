@@ -22,6 +22,13 @@ std::string Str(const Text& t)
     return std::string(reinterpret_cast<const char*>(t.ch), t.len);
 }
 
+DirEntry Entry(const char* name)
+{
+    DirEntry entry{};
+    entry.name = MakeText(name);
+    return entry;
+}
+
 class Os2Files : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,15 +84,15 @@ TEST_F(Os2Files, SearchStatuses)
 TEST_F(Os2Files, DisposalRefusesReadOnlyFilesAndDirectoriesAndQueuedOnesRunAtOnce)
 {
     fs::create_directory(dir / "sub");
-    EXPECT_EQ(DisposeFile(MakeText("ro.txt"), kDelete, kJudge), kStayedReadOnly);
-    EXPECT_EQ(DisposeFile(MakeText("sub"), kDelete, kJudge), kStayed);
-    EXPECT_EQ(DisposeFile(MakeText("missing.txt"), kDelete, kJudge), kStayed);
-    EXPECT_EQ(DisposeFile(MakeText("a.txt"), kDelete, kJudge), kDisposed);
+    EXPECT_EQ(DisposeFile(Entry("ro.txt"), kDelete, kJudge), kStayedReadOnly);
+    EXPECT_EQ(DisposeFile(Entry("sub"), kDelete, kJudge), kStayed);
+    EXPECT_EQ(DisposeFile(Entry("missing.txt"), kDelete, kJudge), kStayed);
+    EXPECT_EQ(DisposeFile(Entry("a.txt"), kDelete, kJudge), kDisposed);
     EXPECT_TRUE(fs::exists(dir / "a.txt"));
-    EXPECT_EQ(DisposeFile(MakeText("ro.txt"), kDelete, kAwait), kStayed);
-    EXPECT_EQ(DisposeFile(MakeText("sub"), kDelete, kAwait), kStayed);
-    EXPECT_EQ(DisposeFile(MakeText("missing.txt"), kDelete, kMayQueue), kStayed);
-    EXPECT_EQ(DisposeFile(MakeText("a.txt"), kDelete, kMayQueue), kDisposed);
+    EXPECT_EQ(DisposeFile(Entry("ro.txt"), kDelete, kAwait), kStayed);
+    EXPECT_EQ(DisposeFile(Entry("sub"), kDelete, kAwait), kStayed);
+    EXPECT_EQ(DisposeFile(Entry("missing.txt"), kDelete, kMayQueue), kStayed);
+    EXPECT_EQ(DisposeFile(Entry("a.txt"), kDelete, kMayQueue), kDisposed);
     EXPECT_FALSE(fs::exists(dir / "a.txt"));   // at once, before FinishDisposing
     EXPECT_EQ(FinishDisposing(), 0u);
     EXPECT_TRUE(fs::exists(dir / "ro.txt"));

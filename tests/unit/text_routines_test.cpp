@@ -4,6 +4,7 @@
 
 #include "vorn_test.h"
 
+using fake::EntryNamed;
 using fake::H;
 using fake::Str;
 using fake::ToText;
@@ -158,7 +159,7 @@ TEST_F(FileRoutinesTest, EmptyNameNeverExists)
 
 TEST_F(FileRoutinesTest, AwaitedDeletionRemovesFilesOnly)
 {
-    auto outcome = [](const char* name) { return DisposeFile(ToText(name), kDelete, kAwait); };
+    auto outcome = [](const char* name) { return DisposeFile(EntryNamed(name), kDelete, kAwait); };
     EXPECT_EQ(outcome("sub"), kStayed);
     EXPECT_EQ(outcome("odd"), kStayed);
     EXPECT_EQ(outcome("ro.txt"), kStayedReadOnly);

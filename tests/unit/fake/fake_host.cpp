@@ -25,6 +25,13 @@ Text ToText(const std::string& s)
     return t;
 }
 
+DirEntry EntryNamed(const std::string& name)
+{
+    DirEntry entry{};
+    entry.name = ToText(name);
+    return entry;
+}
+
 std::string Str(const Text& t)
 {
     return std::string(reinterpret_cast<const char*>(t.ch), t.len);
@@ -424,8 +431,9 @@ static Outcome Dispose(const std::string& name, DisposalWay way, bool act)
 }
 
 // Disposals nobody waits for are done at FinishDisposing, as late as a host may do them.
-Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait)
+Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
 {
+    const Text& name = entry.name;
     const char* how = wait == kMayQueue ? ", may queue" : wait == kJudge ? ", judge" : "";
     H.calls.push_back("DisposeFile " + Str(name) + (way == kTrash ? " to the trash" : "") + how);
     // A trash that refuses the whole run says so at once, as a real host's does.

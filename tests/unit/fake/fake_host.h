@@ -99,5 +99,7 @@ int Capture(void (*f)());
 
 Text ToText(const std::string& s);
 std::string Str(const Text& t);
+// An entry of that name, with nothing else of a search, for the calls that take one.
+DirEntry EntryNamed(const std::string& name);
 
 }  // namespace fake

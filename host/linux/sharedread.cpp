@@ -1,6 +1,6 @@
 // The kept reading of the run's directory: each entry as its d_type, its name and a NUL, one
 // after the other, and the directory stream where the reading stopped.
-#include "host/posix/sharedread.h"
+#include "host/linux/sharedread.h"
 
 #include <dirent.h>
 #include <string.h>

@@ -1,7 +1,7 @@
 // The Linux host's trash, chosen: the home trash or the trash at the top of the run directory's
 // mount, each walked by one routine that makes and opens its folders for a run, or only judges
 // them for a listing, so that a listing promises what the run does.
-#include "host/posix/trash.h"
+#include "host/linux/trash.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "host/posix/files.h"
-#include "host/posix/trashstate.h"
+#include "host/linux/files.h"
+#include "host/linux/trashstate.h"
 
 TrashState Trash;
 

@@ -9,9 +9,11 @@ typedef int ElapsedField;
 // after a direct look-up of one name), the name part of its pattern in lower case, which FindNext
 // matches against each further entry, and the search's mask. A search of every entry of the run's
 // directory keeps what it reads and its stream (whole), or first gives back what the one before it
-// kept (shared), then reads on in that one's stream.
+// kept (shared), then reads on in that one's stream. With them, the inode number of the entry
+// delivered (0 when not known), which the erasers order their work by.
 struct HostSearch {
     void* dir;
+    unsigned long long inode;
     Text namePattern;
     unsigned char mask;
     bool whole;

@@ -15,8 +15,8 @@
 
 #include <algorithm>
 
-#include "host/posix/erasers.h"
-#include "host/posix/files.h"
+#include "host/linux/erasers.h"
+#include "host/linux/files.h"
 
 namespace {
 

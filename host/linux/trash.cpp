@@ -1,6 +1,6 @@
 // The Linux host's trash, filled: each file moved into the chosen trash after its record is on the
 // disk, the records of a thread's quiet moves flushed together.
-#include "host/posix/trash.h"
+#include "host/linux/trash.h"
 
 #include <atomic>
 #include <errno.h>
@@ -13,8 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "host/posix/files.h"
-#include "host/posix/trashstate.h"
+#include "host/linux/files.h"
+#include "host/linux/trashstate.h"
 
 namespace {
 

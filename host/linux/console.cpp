@@ -1,5 +1,5 @@
 // The Linux host's screen and keys, over standard output and the terminal that gives the keys.
-#include "host/posix/screen.h"
+#include "host/linux/console.h"
 
 #include "host/common.h"
 #include "host/host.h"

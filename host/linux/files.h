@@ -15,9 +15,6 @@ extern int RunDirError;
 // Whether a search's directory part is the held directory: none, or the run's path as given.
 bool IsRunPath(const Text& dirPart);
 
-// The inode number of the entry the search delivered last when it has this name, else 0.
-unsigned long long FoundInode(const Text& name);
-
 // The text as a path for the system; false when it holds a NUL, which would cut it short.
 bool ToPath(const Text& t, char (&path)[256]);
 

@@ -1,7 +1,7 @@
 // What the Linux host's trash shares between choosing the trash (trashplace.cpp) and moving each
 // file into it (trash.cpp).
 #pragma once
-#include "host/posix/trash.h"
+#include "host/linux/trash.h"
 
 #include <limits.h>
 #include <stddef.h>

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/posix/erasers.h"
-#include "host/posix/files.h"
-#include "host/posix/trash.h"
+#include "host/linux/erasers.h"
+#include "host/linux/files.h"
+#include "host/linux/trash.h"
 
 namespace {
 
@@ -77,9 +77,10 @@ Outcome DisposeInRunDir(const char* name, DisposalWay way)
     return way == kTrash ? TrashFile(name, true) : EraseInRunDir(name);
 }
 
-Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait)
+Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
 {
     // Only a bare name of the run's directory is taken.
+    const Text& name = entry.name;
     char path[256];
     if (name.len == 0 || !ToPath(name, path) || strchr(path, '/') != nullptr)
         return kStayed;
@@ -92,7 +93,7 @@ Outcome DisposeFile(const Text& name, DisposalWay way, DisposalWait wait)
     }
     if (wait == kAwait)
         return way == kTrash ? TrashFile(path, false) : EraseInRunDir(path);
-    if (HandToErasers(path, way, FoundInode(name)))
+    if (HandToErasers(path, way, entry.search.inode))
         return kQueued;
     return DisposeInRunDir(path, way);
 }

@@ -1,4 +1,4 @@
-// The Linux host's entry, parameters, clock and ending.
+// The Linux host's entry, clock and ending.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
-#include "host/posix/screen.h"
+#include "host/linux/cmdline.h"
+#include "host/linux/console.h"
+#include "host/linux/files.h"
 #include "host/terminal/modes.h"
 #include "host/terminal/output.h"
 #include "sweep/driver.h"
@@ -15,8 +16,6 @@
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe", "vorn"};
 
 namespace {
-int argCount;
-char** argValues;
 timespec runStart;
 
 timespec Now()
@@ -31,21 +30,6 @@ long long Hundredths(const timespec& t)
     return static_cast<long long>(t.tv_sec) * 100 + t.tv_nsec / 10000000;
 }
 }  // namespace
-
-unsigned int ArgCount()
-{
-    return static_cast<unsigned int>(argCount - 1);
-}
-
-Text ArgText(unsigned int i)
-{
-    return i >= 1 && i < static_cast<unsigned int>(argCount) ? MakeText(argValues[i]) : MakeText("");
-}
-
-unsigned int ArgLength(unsigned int i)
-{
-    return i >= 1 && i < static_cast<unsigned int>(argCount) ? static_cast<unsigned int>(strlen(argValues[i])) : 0;
-}
 
 // The time since the run started, from the monotonic clock: no change of day or of the system's
 // clock moves it.
@@ -75,8 +59,7 @@ void Terminate(unsigned char status)
 int main(int argc, char** argv)
 {
     runStart = Now();
-    argCount = argc;
-    argValues = argv;
+    ReadArgs(argc, argv);
     HoldRunDirectory();
     ScreenStart();
     RunVorn();

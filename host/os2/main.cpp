@@ -1,8 +1,8 @@
 // The OS/2 host's entry, parameters, clock and end.
 #include "host/host.h"
 #include "host/os2/cmdline.h"
+#include "host/os2/console.h"
 #include "host/os2/os2calls.h"
-#include "host/os2/screen.h"
 #include "sweep/driver.h"
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};

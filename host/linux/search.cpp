@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
-#include "host/posix/sharedread.h"
+#include "host/linux/files.h"
+#include "host/linux/sharedread.h"
 #include "host/terminal/signals.h"
 #include "sweep/keep.h"
 #include "util/files.h"
@@ -16,17 +16,11 @@
 
 namespace {
 
-// The entry the search delivered last, while its search is open, with its inode number, which
-// the erasers order their work by.
-const DirEntry* found;
-unsigned long long foundInode;
-
 void Deliver(DirEntry* entry, const Text& name, unsigned char attr, unsigned long long inode)
 {
     entry->name = name;
     entry->attr = attr;
-    found = entry;
-    foundInode = inode;
+    entry->search.inode = inode;
 }
 
 // The host's wildcards: those of GlobMatch, letters A-Z in either case, and "*.*" every name,
@@ -211,16 +205,9 @@ unsigned int FindNext(DirEntry* entry)
     return errno == 0 ? kNoMoreFiles : ErrorStatus(errno);
 }
 
-unsigned long long FoundInode(const Text& name)
-{
-    return found != nullptr && SameText(found->name, name) ? foundInode : 0;
-}
-
 void FindClose(DirEntry* entry)
 {
     TerminalLetSignals();
-    if (entry == found)
-        found = nullptr;
     if (entry->search.whole)
         KeepShared(entry->search.dir);
     else if (entry->search.dir != nullptr)

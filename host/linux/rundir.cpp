@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "host/host.h"
-#include "host/posix/files.h"
-#include "host/posix/sharedread.h"
+#include "host/linux/files.h"
+#include "host/linux/sharedread.h"
 
 int RunDir = -1;
 int RunDirError = ENOENT;

@@ -2,7 +2,7 @@
 // the move to the trash and for a listing of either.
 #include <errno.h>
 
-#include "host/posix/files.h"
+#include "host/linux/files.h"
 
 Outcome OutcomeOf(int error)
 {
