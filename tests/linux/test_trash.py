@@ -17,7 +17,8 @@ import unittest
 import urllib.parse
 
 import vornpty
-from test_faults import NOBODY, as_nobody, may_become_nobody, others_may_run, reports, traced, unmount
+from as_user import NOBODY, as_nobody, need_nobody, nobodys
+from test_faults import reports, traced, unmount
 from vornpty import PROMPT, folder, listing, made_folder, run, strip_colours, touch
 
 MOUNTS = os.environ.get("VORN_TRASH_MOUNTS") == "1"  # whether this run has a mount namespace of its own
@@ -139,16 +140,6 @@ def fill(where):
         os.close(fd)
 
 
-def nobody_may_run(test):
-    if os.geteuid() != 0 or not may_become_nobody() or not others_may_run(vornpty.VORN):
-        test.skipTest("needs root that may run vorn as an unprivileged user")
-
-
-def nobodys(*paths):
-    for path in paths:
-        os.chown(path, NOBODY, NOBODY)
-
-
 class RoundTrip(unittest.TestCase):
     """What goes, goes into the trash, where trash-cli lists it and brings it back."""
 
@@ -266,7 +257,7 @@ class Failures(unittest.TestCase):
         self.check(work, home, contents, home_trash(home), "not moved: no room in the trash")
 
     def test_trash_the_user_cannot_write(self):
-        nobody_may_run(self)
+        need_nobody(self)
         parent, work = folder(self)
         os.chmod(parent, 0o755)
         home = new_home(self)
@@ -303,7 +294,7 @@ class Failures(unittest.TestCase):
         self.check(work, home, contents, home_trash(home), "not moved: the trash is on another file system")
 
     def test_top_of_the_mount_the_user_cannot_write(self):
-        nobody_may_run(self)
+        need_nobody(self)
         parent, _ = folder(self)
         os.chmod(parent, 0o755)
         top = os.path.join(parent, "t")
