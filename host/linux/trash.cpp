@@ -165,7 +165,6 @@ Outcome MoveUnderRecord(const char* name, const char* trashName, const char* inf
 // The quiet moves of a thread that wait for one flush of their records, each given by its name
 // and its attempt; a thread takes one of kBatches at its first quiet move, or moves each file on
 // its own where none is left. The files that stayed are counted until FinishTrashing.
-constexpr unsigned int kBatchFiles = 256;
 constexpr unsigned int kBatches = 24;
 
 struct Waiting {
@@ -176,7 +175,7 @@ struct Waiting {
 struct Batch {
     unsigned int count;
     unsigned int stayed;
-    Waiting files[kBatchFiles];
+    Waiting files[kTrashBatch];
 };
 Batch batches[kBatches];
 std::atomic<unsigned int> batchesTaken{0};
@@ -214,7 +213,7 @@ bool Await(const char* name, size_t length, unsigned int attempt)
     Waiting& w = batch->files[batch->count++];
     memcpy(w.name, name, length + 1);
     w.attempt = attempt;
-    if (batch->count == kBatchFiles)
+    if (batch->count == kTrashBatch)
         MoveBatch(*batch);
     return true;
 }

@@ -24,6 +24,7 @@ const char* TrashPath();
 // kDisposed then says that the record is written: FinishTrashing counts the file if it stays. May
 // be called from several threads at once.
 Outcome TrashFile(const char* name, bool batched);
+constexpr unsigned int kTrashBatch = 1024;
 
 // Moves the files that wait in the batches of every thread; how many of them stayed. Called when
 // no thread trashes any more.

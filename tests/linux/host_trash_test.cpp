@@ -929,7 +929,7 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
 // takes the next number then.
 TEST_F(HostTrash, QuietMovesWaitForTheirBatch)
 {
-    constexpr unsigned kThreads = 4, kEach = 300;   // a batch of 256 full on each thread, 44 left
+    constexpr unsigned kThreads = 4, kEach = kTrashBatch + 44;   // a batch full on each thread, 44 left
     std::string run = base + "/run";
     Dirs(run);
     Contents files;
@@ -948,7 +948,7 @@ TEST_F(HostTrash, QuietMovesWaitForTheirBatch)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(NamesIn(HomeTrash() + "/info").size(), files.size());
-    EXPECT_EQ(NamesIn(run).size(), kThreads * (kEach - 256));
+    EXPECT_EQ(NamesIn(run).size(), kThreads * (kEach - kTrashBatch));
     EXPECT_EQ(FinishTrashing(), 0u);
     EXPECT_EQ(NamesIn(run), Names{});
     EXPECT_EQ(Read(HomeTrash() + "/files/f0"), "earlier");
