@@ -213,29 +213,46 @@ Outcome MakeMissing(char* path, size_t existing, size_t length)
     return kDisposed;
 }
 
+// Opens the first length characters of the trash's path, a directory.
+int OpenPathPart(size_t length)
+{
+    char kept = Trash.path[length];
+    Trash.path[length] = 0;
+    int dir = open(length > 0 ? Trash.path : "/", kDirOpen);
+    Trash.path[length] = kept;
+    return dir;
+}
+
 // The home trash, whose path ends in "/Trash", of which the first existing characters exist: the
-// folders above it made (make) or judged, then the trash walked in the folder above.
+// folders above it made (make) or judged, then the trash walked in the folder above. Folders are
+// made only in one of the user's own or root's: made in another user's, they would be that
+// user's to take away.
 Outcome HomeTrash(size_t existing, bool make)
 {
     size_t above = strlen(Trash.path) - strlen("/Trash");
-    bool there = existing >= above;   // the folder above the trash
-    if (!there && make) {
-        Outcome made = MakeMissing(Trash.path, existing, above);
-        if (made != kDisposed)
-            return made;
-        there = true;
-    }
-    size_t opened = there ? above : existing;
-    char kept = Trash.path[opened];
-    Trash.path[opened] = 0;
-    int dir = open(opened > 0 ? Trash.path : "/", kDirOpen);
-    int error = errno;
-    Trash.path[opened] = kept;
+    bool there = existing >= above;
+    int dir = OpenPathPart(there ? above : existing);
     if (dir < 0)
-        return TrashFailure(error);
-    Outcome outcome = there ? TakeTrash(dir, "Trash", make) : MayMakeIn(dir);
-    if (!there && outcome == kDisposed)
-        outcome = RenameReaches(dir);
+        return TrashFailure(errno);
+    Outcome outcome = kDisposed;
+    if (!there) {
+        struct stat st;
+        outcome = fstat(dir, &st) != 0 ? TrashFailure(errno)
+                  : st.st_uid != getuid() && st.st_uid != 0 ? kStayedNotYours
+                  : make ? MakeMissing(Trash.path, existing, above)
+                         : MayMakeIn(dir);
+        if (outcome == kDisposed && !make)
+            outcome = RenameReaches(dir);
+        if (outcome == kDisposed && make) {
+            close(dir);
+            dir = OpenPathPart(above);
+            if (dir < 0)
+                return TrashFailure(errno);
+            there = true;
+        }
+    }
+    if (there && outcome == kDisposed)
+        outcome = TakeTrash(dir, "Trash", make);
     close(dir);
     return outcome;
 }

@@ -379,7 +379,15 @@ class Failures(unittest.TestCase):
                 pass
             return os.path.join(home, "afile", "Trash")
 
+        def home_of_another(home, _):
+            nobodys(home)
+            return home_trash(home)
+
         self.trash_case("another user's trash", theirs, "not moved: the trash is not yours")
+        # Nor does root make folders in another user's home, which would be in that user's way.
+        home, _ = self.trash_case("another user's home without a trash", home_of_another,
+                                  "not moved: the trash is not yours")
+        self.assertEqual(os.listdir(home), [])
         self.trash_case("info/ made by another user", made_by_another("info"), "not moved: the trash is not yours")
         self.trash_case("Trash a link", linked, "not moved: the trash is not a folder")
         self.trash_case("Trash writable by others", open_to_others, "not moved: the trash is not yours")
