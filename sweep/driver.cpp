@@ -241,12 +241,14 @@ static bool Stayed(Outcome outcome)
 }
 
 // Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own. Only a trash
-// has no room or is elsewhere.
+// has no room, is elsewhere, is not the user's or no folder, needs files or records the process
+// cannot have, or keeps a record.
 static const char* const kStayReasons[] = {
     "", ": read-only", ": permission denied", ": read-only file system", ": in use", "", ": name too long",
     kHasTrash ? ": no room in the trash" : "", kHasTrash ? ": the trash is on another file system" : "",
     kHasTrash ? ": the trash is not yours" : "", kHasTrash ? ": the trash is not a folder" : "",
-    ": too many open files", ": the file size limit", kHasTrash ? ": its record stayed: " : "",
+    kHasTrash ? ": too many open files" : "", kHasTrash ? ": the file size limit" : "",
+    kHasTrash ? ": its record stayed: " : "",
 };
 static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kQueued - kStayed, "a reason for every stay");
 
