@@ -317,16 +317,16 @@ class Failures(unittest.TestCase):
         """One trash the run cannot use, made by prepare(home, top) (top: a tmpfs that holds the run's
         folder when mounted, else None): every file stays with the words, the listing says so first,
         and the run names the trash prepare gives."""
+        parent, work = folder(self)
+        home = new_home(self)
+        top = None
         with self.subTest(name):
-            parent, work = folder(self)
             os.chmod(parent, 0o755)
-            top = None
             if mounted:
                 top = os.path.join(parent, "t")
                 tmpfs(self, top, "size=4m")
                 work = made_folder(self, os.path.join(top, "work"))
                 os.mkdir(work)
-            home = new_home(self)
             os.chmod(home, 0o755)
             contents = contents or {"a": b"1", "b": b"22"}
             make(work, contents)
@@ -334,7 +334,7 @@ class Failures(unittest.TestCase):
             trash = prepare(home, top)
             self.check(work, home, contents, trash, words, preexec=preexec, top=top,
                        env=env(home) if env else None)
-            return home, top
+        return home, top
 
     def test_a_home_trash_that_is_not_the_users(self):
         # As root with the HOME of another user (sudo -E, su -m): that user owns the trash.
@@ -398,7 +398,8 @@ class Failures(unittest.TestCase):
         _, top = self.trash_case("a file on the path of XDG_DATA_HOME", a_file_on_its_path,
                                  "not moved: the trash is not a folder", mounted=True,
                                  env=lambda home: {"XDG_DATA_HOME": os.path.join(home, "afile")})
-        self.assertEqual(os.listdir(top), ["work"])
+        if top is not None:
+            self.assertEqual(os.listdir(top), ["work"])
 
     def test_a_mount_trash_that_is_not_the_users(self):
         own = ".Trash-%d" % os.getuid()
