@@ -12,8 +12,11 @@
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
 // other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
-// can go to a trash the user can take them back from). The build puts the folder
-// of its variant on the include path.
+// can go to a trash the user can take them back from); kHasQuiet (whether a run can be asked to
+// say no more than what went wrong) and kClosingCounts (whether a run closes with its counts);
+// kWarningPrefix, what opens each warning (the program's name where warnings share a stream with
+// other programs'), and kOptionHint, the line after a refused option, or nullptr. The build puts
+// the folder of its variant on the include path.
 #include "host_config.h"
 
 // How a run ended, as the host's exit status tells it: the run did all it was asked; the sweep
@@ -126,9 +129,13 @@ enum Outcome : unsigned char {
 // goes as a link. A host that cannot queue does a kMayQueue disposal at once and answers as for
 // kAwait.
 Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait);
-// Returns when every disposal queued so far is done: how many of them left their file in place
-// (one already gone is not among them).
-unsigned int FinishDisposing();
+// Returns when every disposal queued so far is done.
+void FinishDisposing();
+// A queued disposal, done since the last call, that did not dispose of its file (one already gone
+// included): its name and outcome; false when there is none left to tell. The core asks after
+// each queued disposal and after FinishDisposing, so a host holds no more of them than disposals
+// it has in hand at once.
+bool TakeUndisposed(Text* name, Outcome* outcome);
 // Where the trash of the run's files is, or where it was looked for, once a disposal to the trash
 // has been asked for; empty when there is nothing to tell. Only hosts with kHasTrash have it.
 Text TrashPlace();

@@ -19,8 +19,11 @@ static void StartUp()
     Driver.HaveKeepPatterns = false;
 }
 
+// A quiet run shows neither the banner nor the closing: only what went wrong.
 static void ShowBanner()
 {
+    if (Driver.QuietMode)
+        return;
     EndLine();
     PipeWriteLn("|15vorn v" VORN_VERSION " |07:: |15coded by tavik[zolt!] |07:: |15tavik@zolt.example");
     DrawLine('-', 80, 8);
@@ -35,19 +38,34 @@ static void WriteAround(const char* before, const Text& outside, const char* aft
     PipeWrite(after);
 }
 
-[[noreturn]] static void Warn(const char* what, RunStatus ending = kRefused)
+// A warning or an error message starts so, on the host's stream for them.
+static void StartWarningLine()
 {
     StartWarning();
+    if constexpr (kWarningPrefix[0] != '\0') {
+        PipeWrite("|07");
+        PipeWrite(kWarningPrefix);
+    }
+}
+
+[[noreturn]] static void Warn(const char* what, RunStatus ending = kRefused)
+{
+    StartWarningLine();
     PipeWrite("|15Warning: |07");
     PipeWriteLn(what);
     Terminate(kExitStatuses[ending]);
 }
 
-[[noreturn]] static void Warning(const char* tail)
+// A warning about the current parameter; a hint, where the host has one, follows on a line of its own.
+[[noreturn]] static void Warning(const char* tail, const char* hint = nullptr)
 {
-    StartWarning();
+    StartWarningLine();
     WriteAround("|15Warning: |07", Driver.CurParam, tail);
     EndLine();
+    if (hint != nullptr) {
+        StartWarning();
+        PipeWriteLn(hint);
+    }
     Terminate(kExitStatuses[kRefused]);
 }
 
@@ -144,7 +162,7 @@ static Ending TakeParam()
         // Letters after '-' count as typed, so the warning shows them so.
         if (kDashOptions && CharAt(Driver.CurParam, 1) == '-')
             Driver.CurParam = ArgText(Driver.ParamIndex);
-        Warning(" is not a valid parameter!");
+        Warning(" is not a valid parameter!", kOptionHint);
     default:
         Warning(" is not in the current directory!");
     }
@@ -190,7 +208,7 @@ static void Validate()
         End(ending);
 
     if (!Driver.HaveKeepPatterns) {
-        StartWarning();
+        StartWarningLine();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
     }
@@ -252,9 +270,9 @@ static const char* const kStayReasons[] = {
 };
 static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kQueued - kStayed, "a reason for every stay");
 
-// The report of an entry's outcome, after the act or in a listing: gone, gone before us, or
+// The report of a file's outcome, after the act or in a listing: gone, gone before us, or
 // staying for a reason. kQueued is never reported: a run that reports waits for each outcome.
-static void Report(Outcome outcome)
+static void Report(const Text& name, Outcome outcome)
 {
     static const char* const kSaid[2][3] = {
         {" |07- deleted.", " |07- already gone.", " |12- not deleted"},
@@ -266,7 +284,7 @@ static void Report(Outcome outcome)
     };
     unsigned int kind = outcome == kDisposed ? 0 : outcome == kAlreadyGone ? 1 : 2;
     const char* said = ToTrash() ? kTrashSaid[Driver.ListMode][kind] : kSaid[Driver.ListMode][kind];
-    WriteAround("|07file: |15", Driver.SearchEntry.name, said);
+    WriteAround("|07file: |15", name, said);
     if (kind == 2) {
         PipeWrite(kStayReasons[outcome - kStayed]);
         if constexpr (kHasTrash) {
@@ -278,12 +296,44 @@ static void Report(Outcome outcome)
     EndLine();
 }
 
-// Counts a file that stays, by the outcome the host answered with: in a listing the count only
-// decides whether the trash is named at the end.
-static void CountStay(Outcome outcome)
+// Counts a file by the outcome the host answered with; one queued counts as disposed of until the
+// host tells otherwise. A trash that did not take a file is told at the end: not for a file that
+// would stay anyway (read-only, a cut name).
+static void Count(Outcome outcome)
 {
-    if (Stayed(outcome))
-        ++Driver.FilesStayed;
+    if (outcome == kDisposed || outcome == kQueued)
+        ++Driver.FilesDisposed;
+    if (!Stayed(outcome))
+        return;
+    ++Driver.FilesStayed;
+    if (ToTrash() && outcome != kStayedReadOnly && outcome != kStayedNameTooLong) {
+        Driver.TrashReason = Driver.TrashStayed == 0 || Driver.TrashReason == outcome ? outcome : kStayed;
+        ++Driver.TrashStayed;
+    }
+}
+
+// Counts a file's outcome and tells it: every one under /V and /L; otherwise only a file that
+// stayed, as a warning, so that a run without /V says no more than what went wrong.
+static void Tell(const Text& name, Outcome outcome)
+{
+    Count(outcome);
+    if (Driver.ListMode || Driver.VerboseMode) {
+        Report(name, outcome);
+    } else if (Stayed(outcome)) {
+        StartWarning();
+        Report(name, outcome);
+    }
+}
+
+// Tells the queued disposals the host has done since it was last asked that left their file.
+static void TellUndisposed()
+{
+    Text name;
+    Outcome outcome;
+    while (TakeUndisposed(&name, &outcome)) {
+        --Driver.FilesDisposed;
+        Tell(name, outcome);
+    }
 }
 
 // The host's disposal of the entry. A run to the trash from inside a trash's own folders would mix
@@ -303,45 +353,62 @@ static void ActOnEntry()
     // A cut name is no keep pattern's to spare, and its start may be another file's name: such an
     // entry always stays, unasked.
     if (Driver.SearchEntry.attr & kNameCut) {
-        CountStay(kStayedNameTooLong);
-        if (Driver.ListMode || Driver.VerboseMode)
-            Report(kStayedNameTooLong);
+        Tell(Driver.SearchEntry.name, kStayedNameTooLong);
         return;
     }
     DisposalWay way = ToTrash() ? kTrash : kDelete;
     // A listing asks nothing and does nothing: the host tells what the disposal would do.
     if (Driver.ListMode) {
-        Outcome outcome = Disposal(way, kJudge);
-        CountStay(outcome);
-        Report(outcome);
+        Tell(Driver.SearchEntry.name, Disposal(way, kJudge));
         return;
     }
     if (Driver.PromptMode) {
         Confirm();
-        if (!Driver.Confirmed)
+        if (!Driver.Confirmed) {
+            ++Driver.FilesKept;
             return;
+        }
     }
     // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
     Outcome outcome = Disposal(way, wait);
-    CountStay(outcome);
-    if (Driver.VerboseMode)
-        Report(outcome);
+    if (outcome == kQueued) {
+        Count(outcome);
+        TellUndisposed();
+    } else {
+        Tell(Driver.SearchEntry.name, outcome);
+    }
 }
 
-// After a run to the trash in which files stayed, or would, where the trash is, or was looked for.
-static void TellWhereTheTrashIs()
+// "1 file", "2 files": the number, and the noun in its number.
+static void WriteFiles(unsigned int count)
+{
+    PipeWrite(NumStr(static_cast<int32_t>(count)));
+    PipeWrite(count == 1 ? " file" : " files");
+}
+
+// After a run to the trash that some file stayed from, or would, for a reason of the move: how
+// many, why, and where the trash is, or was looked for. A run's is a warning; a listing's is
+// part of the list.
+static void TellWhatTheTrashDidNotTake()
 {
     if constexpr (kHasTrash) {
-        if (!ToTrash() || Driver.FilesStayed == 0)
+        if (!ToTrash() || Driver.TrashStayed == 0)
             return;
+        if (!Driver.ListMode)
+            StartWarningLine();
+        PipeWrite("|07");
+        WriteFiles(Driver.TrashStayed);
+        PipeWrite(Driver.ListMode ? " would not be moved" : " not moved");
+        PipeWrite(kStayReasons[Driver.TrashReason - kStayed]);
         Text place = TrashPlace();
         if (place.len > 0) {
-            PipeWrite("|07trash: ");
+            PipeWrite(" (trash: ");
             WriteShown(place);
-            EndLine();
+            PipeWrite(")");
         }
+        EndLine();
     }
 }
 
@@ -351,29 +418,63 @@ static void Sweep()
     unsigned int status = SearchRunDirectory(kSearchMask & ~kReadOnly, &Driver.SearchEntry);
     while (status == 0) {
         DecideEntry();
-        // A directory or a volume label is never acted on, whatever other bits it carries.
-        if (Driver.DeleteIt && (Driver.SearchEntry.attr & (kDirectory | kVolumeLabel)) == 0)
-            ActOnEntry();
+        // A directory or a volume label is never acted on, whatever other bits it carries, nor
+        // counted.
+        if ((Driver.SearchEntry.attr & (kDirectory | kVolumeLabel)) == 0) {
+            if (Driver.DeleteIt)
+                ActOnEntry();
+            else
+                ++Driver.FilesKept;
+        }
         status = FindNext(&Driver.SearchEntry);
     }
     FindClose(&Driver.SearchEntry);
     // What went before a read error is reported, and what was handed on is done, before the run
     // ends on it.
-    Driver.FilesStayed += FinishDisposing();
-    TellWhereTheTrashIs();
+    FinishDisposing();
+    TellUndisposed();
+    TellWhatTheTrashDidNotTake();
     EndIfUnreadable(status, kSomeStayed);
+}
+
+// The line of counts: what went or would go, what was kept, what stayed or would stay; a listing
+// adds that nothing went.
+static void TellCounts()
+{
+    static const char* const kWent[2][2] = {
+        {" deleted, ", " moved to the trash, "},
+        {" would be deleted, ", " would go to the trash, "},
+    };
+    PipeWrite("|07");
+    WriteFiles(Driver.FilesDisposed);
+    PipeWrite(kWent[Driver.ListMode][ToTrash()]);
+    PipeWrite(NumStr(static_cast<int32_t>(Driver.FilesKept)));
+    PipeWrite(" kept.");
+    if (Driver.FilesStayed > 0) {
+        PipeWrite(" ");
+        PipeWrite(NumStr(static_cast<int32_t>(Driver.FilesStayed)));
+        PipeWrite(Driver.ListMode ? " would stay." : " stayed.");
+    }
+    if (Driver.ListMode)
+        PipeWrite(ToTrash() ? " Nothing was moved." : " Nothing was deleted.");
+    EndLine();
 }
 
 [[noreturn]] static void Closing()
 {
+    // A listing was asked to delete nothing: what would stay is no file left.
+    bool allGone = Driver.FilesStayed == 0 || Driver.ListMode;
+    unsigned char status = allGone ? kExitStatuses[kRunComplete] : kExitStatuses[kSomeStayed];
+    if (Driver.QuietMode)
+        Terminate(status);
     EndLine();
+    if (kClosingCounts)
+        TellCounts();
     StopTimer();
     DispTime();
     PipeWriteLn("|07done!");
     PipeWriteLn(ElapsedLine());
-    // A listing was asked to delete nothing: what would stay is no file left.
-    bool allGone = Driver.FilesStayed == 0 || Driver.ListMode;
-    Terminate(allGone ? kExitStatuses[kRunComplete] : kExitStatuses[kSomeStayed]);
+    Terminate(status);
 }
 
 void RunVorn()

@@ -9,6 +9,7 @@ struct DriverState {
     bool VerboseMode;
     bool ListMode;
     bool TrashMode;
+    bool QuietMode;
     bool HaveKeepPatterns;
     unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
     unsigned int OptionsEnd;   // the number of the "--" that ends the options; 0: none so far
@@ -18,7 +19,15 @@ struct DriverState {
     bool DeleteIt;
     bool Confirmed;
     unsigned char Answer;
-    unsigned int FilesStayed;   // files the sweep meant to dispose of that are still there, or would be
+    // Files the sweep disposed of, or would; those the keep patterns, the program's protection of
+    // itself or a "no" kept; those it meant to dispose of that are still there, or would be.
+    unsigned int FilesDisposed;
+    unsigned int FilesKept;
+    unsigned int FilesStayed;
+    // Of those that stayed, the ones a trash did not take, and the one reason they share (kStayed
+    // when they differ or none is known).
+    unsigned int TrashStayed;
+    Outcome TrashReason;
 };
 extern DriverState Driver;
 

@@ -17,8 +17,11 @@ static constexpr const char* DashOnly(const char* text)
     return kDashOptions ? text : nullptr;
 }
 
-// In the order of the usage screen.
+// In the order of the usage screen. The help comes first: in zsh "/?" is a pattern, so a user
+// there finds "-h" before the rest.
 const Option kOptions[] = {
+    {'?', 'h', true, kUsage, nullptr,
+     "  /?  This screen.", {LongOnly("--help")}},
     {'p', 'i', true, kPasses, &Driver.PromptMode,
      "  /P  Prompt for confirmation on delete of each file.", {DashOnly("--interactive")}},
     {'v', 'v', true, kPasses, &Driver.VerboseMode,
@@ -29,8 +32,8 @@ const Option kOptions[] = {
     {'t', 't', kHasTrash, kPasses, &Driver.TrashMode,
      kHasTrash ? "  /T  Move the files to the trash instead of deleting them." : nullptr,
      {kHasTrash ? DashOnly("--trash") : nullptr}},
-    {'?', 'h', true, kUsage, nullptr,
-     "  /?  This screen.", {LongOnly("--help")}},
+    {'q', 'q', kHasQuiet, kPasses, &Driver.QuietMode,
+     kHasQuiet ? "  /Q  Quiet. Tell only what went wrong." : nullptr, {kHasQuiet ? DashOnly("--quiet") : nullptr}},
     {0, 0, kLongOptions, kVersion, nullptr,
      LongOnly("      Show the version and nothing else."), {LongOnly("--version")}},
     {0, 0, kDashOptions, kEndOptions, nullptr,
@@ -139,6 +142,14 @@ static void ShowOtherNames(const Option& option)
     }
 }
 
+// Where a shell expands patterns before vorn sees them: quote them, look first, keep a way back.
+static void ShowSafeHabit()
+{
+    EndLine();
+    PipeWriteLn("|07Quote patterns, so that vorn sees them as typed: vorn '*.jpg'");
+    PipeWriteLn("Try -n first to see what would go; -t moves the files to the trash instead.");
+}
+
 // The exit statuses, on hosts whose statuses tell the endings apart.
 static void ShowExitStatuses()
 {
@@ -176,6 +187,8 @@ static void ShowExitStatuses()
             EndLine();
         }
     }
+    if (kDashOptions)
+        ShowSafeHabit();
     if (kExitStatuses[kRefused] != kExitStatuses[kRunComplete])
         ShowExitStatuses();
     Terminate(exitStatus);

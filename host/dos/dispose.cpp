@@ -31,7 +31,12 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay, DisposalWait wait)
     return Interrupt<0x21>(r) ? kStayed : kDisposed;
 }
 
-unsigned int FinishDisposing()
+// Every disposal is done at once: nothing is queued.
+void FinishDisposing()
 {
-    return 0;   // nothing was queued
+}
+
+bool TakeUndisposed(Text*, Outcome*)
+{
+    return false;
 }

@@ -29,5 +29,10 @@ constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
+// No quiet run and no counts: the program's size has no room for them.
+constexpr bool kHasQuiet = false;
+constexpr bool kClosingCounts = false;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -95,14 +95,25 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
         return way == kTrash ? TrashFile(path, false) : EraseInRunDir(path);
     if (HandToErasers(path, way, entry.search.inode))
         return kQueued;
-    return DisposeInRunDir(path, way);
+    // A move whose rename waits for its batch is told by TakeUndisposed if it fails.
+    Outcome outcome = DisposeInRunDir(path, way);
+    return way == kTrash && outcome == kDisposed ? kQueued : outcome;
 }
 
 // The erasers end first: the moves that wait in their batches are then the main thread's to do.
-unsigned int FinishDisposing()
+void FinishDisposing()
 {
-    unsigned int stayed = FinishErasers();
-    return stayed + FinishTrashing();
+    FinishErasers();
+    FinishTrashing();
+}
+
+bool TakeUndisposed(Text* name, Outcome* outcome)
+{
+    char path[256];
+    if (!TakeFromErasers(path, outcome) && !TakeUntrashed(path, outcome))
+        return false;
+    *name = MakeText(path);
+    return true;
 }
 
 namespace {

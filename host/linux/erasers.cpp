@@ -27,6 +27,15 @@ constexpr unsigned int kMostWorkers = 16;
 constexpr unsigned int kSlots = 1024;
 constexpr unsigned int kBatch = kSlots / 4;
 constexpr unsigned int kTakenAtOnce = 16;
+// The main thread takes the names that were not disposed of after each name it hands on, so
+// that no more wait than the erasers hold at once: the ring's names, those in the workers' hands,
+// and the one handed on since.
+constexpr unsigned int kUndisposedRoom = kSlots + kMostWorkers * kTakenAtOnce + 1;
+
+struct Undisposed {
+    char name[256];
+    Outcome outcome;
+};
 
 struct Erasers {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -40,7 +49,10 @@ struct Erasers {
     // and the producer alone fills the places from queued to filled, the batch not yet handed on.
     unsigned int queued = 0, taken = 0, filled = 0;
     unsigned int idle = 0;                // workers waiting for work
-    unsigned int stayed = 0;              // names still in place after their disposal
+    // Names not disposed of, in the order they were done: those from undisposedTaken on are not
+    // yet taken. Both go back to 0 when all are taken.
+    Undisposed undisposed[kUndisposedRoom];
+    unsigned int undisposedCount = 0, undisposedTaken = 0;
     bool producerWaits = false;
     bool waiting = false;                 // whether the calls have been seen to wait
     // The turns of waiting calls: workers looking up their names, workers disposing of them, and
@@ -141,17 +153,21 @@ void* EraseWhatComes(void*)
             LookUpInTurn(names, n);
         pthread_mutex_unlock(&erasers.lock);
         unsigned long long wall = Nanoseconds(CLOCK_MONOTONIC), cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        unsigned int stayed = 0;
-        for (unsigned int i = 0; i < n; ++i) {
-            Outcome outcome = DisposeInRunDir(names[i], ways[i]);
-            stayed += outcome != kDisposed && outcome != kAlreadyGone;
-        }
+        Outcome outcomes[kTakenAtOnce];
+        for (unsigned int i = 0; i < n; ++i)
+            outcomes[i] = DisposeInRunDir(names[i], ways[i]);
         wall = Nanoseconds(CLOCK_MONOTONIC) - wall;
         cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
         pthread_mutex_lock(&erasers.lock);
         if (inTurn)
             EndDisposalTurn();
-        erasers.stayed += stayed;
+        for (unsigned int i = 0; i < n; ++i) {
+            if (outcomes[i] != kDisposed) {
+                Undisposed& left = erasers.undisposed[erasers.undisposedCount++];
+                strcpy(left.name, names[i]);
+                left.outcome = outcomes[i];
+            }
+        }
         GrowWhenWaiting(n, wall, cpu);
     }
     pthread_mutex_unlock(&erasers.lock);
@@ -218,7 +234,22 @@ bool HandToErasers(const char* name, DisposalWay way, unsigned long long inode)
     return true;
 }
 
-unsigned int FinishErasers()
+bool TakeFromErasers(char (&name)[256], Outcome* outcome)
+{
+    pthread_mutex_lock(&erasers.lock);
+    bool any = erasers.undisposedTaken < erasers.undisposedCount;
+    if (any) {
+        const Undisposed& left = erasers.undisposed[erasers.undisposedTaken++];
+        strcpy(name, left.name);
+        *outcome = left.outcome;
+    } else {
+        erasers.undisposedCount = erasers.undisposedTaken = 0;
+    }
+    pthread_mutex_unlock(&erasers.lock);
+    return any;
+}
+
+void FinishErasers()
 {
     if (erasers.filled != erasers.queued)
         HandOnBatch();
@@ -228,12 +259,9 @@ unsigned int FinishErasers()
     pthread_mutex_unlock(&erasers.lock);
     for (unsigned int i = 0; i < erasers.count; ++i)
         pthread_join(erasers.threads[i], nullptr);
-    unsigned int stayed = erasers.stayed;
     erasers.count = 0;
-    erasers.stayed = 0;
     erasers.queued = erasers.taken = erasers.filled = 0;
     erasers.closing = false;
     erasers.decided = false;
     erasers.waiting = false;
-    return stayed;
 }

@@ -8,6 +8,10 @@
 // false when there are none (one processor), and the caller disposes of the name itself.
 bool HandToErasers(const char* name, DisposalWay way, unsigned long long inode);
 
-// Returns when every name handed on is done and the workers have ended: how many of those names
-// are still in place (one that somebody else removed first is not).
-unsigned int FinishErasers();
+// Returns when every name handed on is done and the workers have ended.
+void FinishErasers();
+
+// A name handed on whose disposal did not dispose of it (one already gone included), with its
+// outcome; false when there is none left to take. Taken after each name handed on and after
+// FinishErasers, they never pass the room kept for them.
+bool TakeFromErasers(char (&name)[256], Outcome* outcome);

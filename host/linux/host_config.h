@@ -34,5 +34,11 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+// A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard
+// error with other programs', so they name the program, and a refused option points to the help.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "vorn: ";
+constexpr const char* kOptionHint = "Try 'vorn --help'.";
 constexpr unsigned int kSelfNameCount = 2;
 extern const char* const kSelfNames[kSelfNameCount];

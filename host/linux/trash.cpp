@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -164,8 +165,9 @@ Outcome MoveUnderRecord(const char* name, const char* trashName, const char* inf
 
 // The quiet moves of a thread that wait for one flush of their records, each given by its name
 // and its attempt; a thread takes one of kBatches at its first quiet move, or moves each file on
-// its own where none is left. The files that stayed are counted until FinishTrashing.
-constexpr unsigned int kBatches = 24;
+// its own where none is left. The files that did not go wait, with their outcomes, until they
+// are taken.
+constexpr unsigned int kBatches = 20;
 
 struct Waiting {
     char name[NAME_MAX + 1];
@@ -174,12 +176,32 @@ struct Waiting {
 
 struct Batch {
     unsigned int count;
-    unsigned int stayed;
     Waiting files[kTrashBatch];
 };
 Batch batches[kBatches];
 std::atomic<unsigned int> batchesTaken{0};
 thread_local Batch* batch;
+
+struct Untrashed {
+    char name[NAME_MAX + 1];
+    Outcome outcome;
+};
+
+struct Left {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    unsigned int count = 0, taken = 0;   // both back to 0 when all are taken
+    Untrashed files[kBatches * kTrashBatch];
+};
+Left left;
+
+void Leave(const char* name, Outcome outcome)
+{
+    pthread_mutex_lock(&left.lock);
+    Untrashed& u = left.files[left.count++];
+    strcpy(u.name, name);
+    u.outcome = outcome;
+    pthread_mutex_unlock(&left.lock);
+}
 
 Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batched);
 
@@ -195,7 +217,8 @@ void MoveBatch(Batch& b)
         Outcome outcome = error != 0 ? Stays(w.name, infoName, error) : MoveUnderRecord(w.name, trashName, infoName, &taken);
         if (taken)
             outcome = TrashFrom(w.name, length, w.attempt + 1, false);
-        b.stayed += outcome != kDisposed && outcome != kAlreadyGone;
+        if (outcome != kDisposed)
+            Leave(w.name, outcome);
     }
     b.count = 0;
 }
@@ -273,15 +296,26 @@ Outcome TrashFile(const char* name, bool batched)
     return TrashFrom(name, length, 1, batched);
 }
 
-unsigned int FinishTrashing()
+void FinishTrashing()
 {
-    unsigned int stayed = 0, used = batchesTaken.load();
-    for (unsigned int i = 0; i < used && i < kBatches; ++i) {
+    unsigned int used = batchesTaken.load();
+    for (unsigned int i = 0; i < used && i < kBatches; ++i)
         MoveBatch(batches[i]);
-        stayed += batches[i].stayed;
-        batches[i].stayed = 0;
+}
+
+bool TakeUntrashed(char (&name)[256], Outcome* outcome)
+{
+    pthread_mutex_lock(&left.lock);
+    bool any = left.taken < left.count;
+    if (any) {
+        const Untrashed& u = left.files[left.taken++];
+        strcpy(name, u.name);
+        *outcome = u.outcome;
+    } else {
+        left.count = left.taken = 0;
     }
-    return stayed;
+    pthread_mutex_unlock(&left.lock);
+    return any;
 }
 
 const char* StrayRecordPath()

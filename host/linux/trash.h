@@ -21,14 +21,19 @@ const char* TrashPath();
 // or a read-only entry, judged now by the file's mode, so that a caller need not look first; a
 // link goes as a link. Its record is on the disk before the file is renamed. With batched the
 // rename waits until the thread has written the records of a batch, which share one flush, and
-// kDisposed then says that the record is written: FinishTrashing counts the file if it stays. May
+// kDisposed then says that the record is written: TakeUntrashed tells the file if it stays. May
 // be called from several threads at once.
 Outcome TrashFile(const char* name, bool batched);
 constexpr unsigned int kTrashBatch = 1024;
 
-// Moves the files that wait in the batches of every thread; how many of them stayed. Called when
-// no thread trashes any more.
-unsigned int FinishTrashing();
+// Moves the files that wait in the batches of every thread. Called when no thread trashes any
+// more.
+void FinishTrashing();
+
+// A file whose move waited for its batch and did not go (one already gone included), with its
+// outcome; false when there is none left to take. Taken after each batched move and after
+// FinishTrashing, they never pass the room kept for them: a batch of every thread.
+bool TakeUntrashed(char (&name)[256], Outcome* outcome);
 
 // The record that the last move of the thread that said kStayedRecordStayed left, as a path.
 const char* StrayRecordPath();

@@ -27,7 +27,12 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay, DisposalWait wait)
     return DosDelete(file) == NO_ERROR ? kDisposed : kStayed;
 }
 
-unsigned int FinishDisposing()
+// Every disposal is done at once: nothing is queued.
+void FinishDisposing()
 {
-    return 0;   // nothing was queued
+}
+
+bool TakeUndisposed(Text*, Outcome*)
+{
+    return false;
 }

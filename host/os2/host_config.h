@@ -24,5 +24,10 @@ constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
+// As the DOS build: no quiet run and no counts.
+constexpr bool kHasQuiet = false;
+constexpr bool kClosingCounts = false;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

@@ -94,10 +94,14 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
     return outcome == kDisposed && way == kTrash && wait != kJudge ? Recycle(path) : outcome;
 }
 
-// Every disposal is done at once.
-unsigned int FinishDisposing()
+// Every disposal is done at once: nothing is queued.
+void FinishDisposing()
 {
-    return 0;
+}
+
+bool TakeUndisposed(Text*, Outcome*)
+{
+    return false;
 }
 
 // The Recycle Bin has no place of its own to tell.

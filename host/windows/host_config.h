@@ -26,6 +26,11 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+// A quiet run (/Q) for scripts; the counts close every other run.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";

@@ -1,18 +1,24 @@
 """Start-up and the command line of VORN.EXE in DOSBox: the banner and separator in their
 colours, the usage screen, the warnings, and parameters cut from the DOS command tail."""
+import os
+import re
 import unittest
 
 from dosrun import DosCase, Job
+
+# The project's version, from its one definition.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as _lists:
+    VERSION = re.search(r"project\(vorn VERSION (\S+)", _lists.read()).group(1)
 
 WHITE, GREY, DARK_GREY = 0x0F, 0x07, 0x08
 USAGE = [
     "usage:  VORN [options] files to keep...",
     "",
     "options:",
+    "  /?  This screen.",
     "  /P  Prompt for confirmation on delete of each file.",
     "  /V  Verbose mode. Tell what is happening.",
     "  /L  List the files that would be deleted; delete nothing.",
-    "  /?  This screen.",
 ]
 LONG_OPTION = "/" + "Q" * 99
 
@@ -44,7 +50,7 @@ class StartUp(DosCase):
         self.assertEqual(r.text(0), "")
         banner = r.runs(1)
         self.assertEqual([attr for _, attr in banner], [WHITE, GREY, WHITE, GREY, WHITE])
-        self.assertEqual([text for text, _ in banner[:4]], ["vorn v1.4 ", ":: ", "coded by tavik[zolt!] ", ":: "])
+        self.assertEqual([text for text, _ in banner[:4]], ["vorn v%s " % VERSION, ":: ", "coded by tavik[zolt!] ", ":: "])
         # Eighty dashes fill the row, so the cursor wraps and the line end leaves an empty line.
         self.assertEqual(r.runs(2, 0, 80), [("-" * 80, DARK_GREY)])
         self.assertEqual(r.text(3), "")
@@ -89,7 +95,7 @@ class StartUp(DosCase):
         r = self.results["colours"]
         # Ten lines end after the banner, so it has scrolled up from the bottom row to row 14.
         self.assertEqual(r.rows()[14:25], [r.text(14)] + ["-" * 80, ""] + USAGE + [""])
-        self.assertTrue(r.text(14).startswith("vorn v1.4 "))
+        self.assertTrue(r.text(14).startswith("vorn v%s " % VERSION))
         # The banner's line was scrolled in blank in yellow on blue, without the blink, and the
         # codes change only the foreground on it.
         self.assertEqual({attr for _, attr in r.runs(14)}, {0x1F, 0x17})

@@ -64,7 +64,8 @@ class ReadOnly(DosCase):
     def test_read_only_files_stay(self):
         r = self.results["quiet"]
         self.assertEndedWith(r, 0)
-        self.assertEqual(r.rows()[4:6], ["", "done!"])
+        # What stayed is said without /V, with the run's output; nothing of what went.
+        self.assertEqual(r.rows()[4:8], ["file: RO.DAT - not deleted.", "file: HIDRO.BIN - not deleted.", "", "done!"])
         self.assertEqual(self.disk.names(), ["A.TXT", "HIDRO.BIN", "RO.DAT"])
 
 

@@ -2,6 +2,7 @@
 the build makes, the shell completions, and the set-up script on a machine without apt."""
 import gzip
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -28,6 +29,24 @@ def scratch(test):
 def touch(where, *names):
     for name in names:
         open(os.path.join(where, name), "wb").close()
+
+
+def help_options(program):
+    """The options the program's --help names: those after '/', and the names after '-' (letters, long
+    names and "--"), each in the order shown. The table in the program is the one place they are
+    written; every other list of them is held against this one."""
+    shown = subprocess.run([program, "--help"], capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                           env=dict(os.environ, NO_COLOR="1"), timeout=60).stdout
+    lines = shown.splitlines()
+    slash, dash = [], []
+    for line in lines[lines.index("options:") + 1:]:
+        if not line:
+            break
+        if line.startswith("  /"):
+            slash.append(line[2:4])
+        if len(line) > 61:
+            dash += line[61:].split(", ")
+    return slash, dash
 
 
 def files_below(root):
@@ -85,14 +104,15 @@ class Installed(unittest.TestCase):
                   'printf "%%s\\n" "${COMPREPLY[@]}"' % shlex.quote(self.path("share/bash-completion/completions/vorn")))
         # Options: those after '/' in either case, the others as typed; file names, dot files too,
         # but no folder: vorn never deletes one. After "--" only file names.
+        slash, dash = help_options(self.path("bin/vorn"))
         cases = [
-            (["/"], ["/?", "/L", "/P", "/T", "/V"]),
+            # Every option of --help: those after '/', and those after '-'.
+            (["/"], sorted(slash)),
+            (["-"], sorted(dash)),
+            (["--"], sorted(name for name in dash if name.startswith("--"))),
             (["/t"], ["/T"]),
             (["/p"], ["/P"]),
             (["/l"], ["/L"]),
-            (["-"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version",
-                     "-h", "-i", "-n", "-t", "-v"]),
-            (["--"], ["--", "--dry-run", "--help", "--interactive", "--trash", "--verbose", "--version"]),
             (["--v"], ["--verbose", "--version"]),
             (["-N"], []),
             (["-v", "--", "-"], ["-n.txt"]),
@@ -150,6 +170,38 @@ class Installed(unittest.TestCase):
         tmux("send-keys", "C-u", "vorn '*.TXT'; echo status=$?", "Enter")
         wait_for("status=0")
         self.assertEqual(os.listdir(work), ["a.txt"])
+
+
+class OptionNames(unittest.TestCase):
+    """The option names of the zsh completion, the README's table and the manual are those of --help."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.slash, cls.dash = help_options(os.path.join(BUILD, "vorn"))
+
+    def split(self, names):
+        return sorted(n for n in names if n.startswith("/")), sorted(n for n in names if n.startswith("-"))
+
+    def test_zsh_completion(self):
+        with open(os.path.join(SOURCE, "completions/_vorn")) as f:
+            offered = re.findall(r"'([-/][^':]*):", f.read())
+        self.assertEqual(self.split(offered), (sorted(self.slash), sorted(self.dash)))
+
+    def test_readme_table(self):
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            text = f.read()
+        table = text[text.index("| option | on Linux also | meaning |"):]
+        rows = table[:table.index("\n\n")].splitlines()[2:]
+        names = [n for row in rows for cell in row.split("|")[1:3] for n in re.findall(r"`([^`]+)`", cell)]
+        self.assertEqual(self.split(names), (sorted(self.slash), sorted(self.dash)))
+
+    def test_manual_options(self):
+        with open(os.path.join(SOURCE, "docs/vorn.1.in")) as f:
+            page = f.read().replace("\\-", "-")
+        options = page[page.index(".SH OPTIONS"):page.index(".SH", page.index(".SH OPTIONS") + 1)]
+        heads = re.findall(r"^\.TP\n\.BR? (.*)$", options, re.M)
+        names = [n for head in heads for n in re.findall(r"(?<![\w-])(/\S|--?[a-z-]*)", head)]
+        self.assertEqual(self.split(names), (sorted(self.slash), sorted(self.dash)))
 
 
 class Package(unittest.TestCase):

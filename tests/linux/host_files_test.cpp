@@ -474,12 +474,35 @@ std::vector<std::string> OtherThreads()
     return tasks;
 }
 
+// What the disposals that left their file told: by the call's outcome, or by TakeUndisposed, which
+// is asked after each call as the driver asks it. Each name is told once.
+using Told = std::map<std::string, Outcome>;
+
+void TakeTold(Told* told)
+{
+    Text name;
+    Outcome outcome;
+    while (TakeUndisposed(&name, &outcome)) {
+        EXPECT_TRUE(told->emplace(Str(name), outcome).second) << Str(name);
+    }
+}
+
+Outcome DisposeTelling(const DirEntry& entry, Told* told)
+{
+    Outcome outcome = DisposeFile(entry, kDelete, kMayQueue);
+    if (outcome != kQueued && outcome != kDisposed) {
+        EXPECT_TRUE(told->emplace(Str(entry.name), outcome).second) << Str(entry.name);
+    }
+    TakeTold(told);
+    return outcome;
+}
+
 // Queued deletions run on min(4, processors) workers, none with one processor, where each is done
 // at once; calls that do not wait for a server start no more; after FinishDisposing every file
-// is gone, what the deletion refuses is still there, and each refusal is told once, by the call or
-// by FinishDisposing; a name already gone is no refusal. More names than the queue holds make the
-// producer wait for room, and the last batch, not full, goes at FinishDisposing. Names come as a
-// search delivers them, each with its inode number, and again without one.
+// is gone, what the deletion refuses is still there, and each refusal is told once, with its
+// reason; so is a name already gone. More names than the queue holds make the producer wait for
+// room, and the last batch, not full, goes at FinishDisposing. Names come as a search delivers
+// them, each with its inode number, and again without one.
 TEST_F(HostFiles, QueuedDeletions)
 {
     cpu_set_t all;
@@ -505,27 +528,23 @@ TEST_F(HostFiles, QueuedDeletions)
             File(erased.back());
         }
         const Outcome handedOn = count == 1 ? kDisposed : kQueued;
+        Told told;
         DirEntry entry;
         Names searched;
         for (unsigned status = FindFirst(Txt("f1*"), kSearchMask, &entry); status == 0; status = FindNext(&entry)) {
-            EXPECT_EQ(DisposeFile(entry, kDelete, kMayQueue), handedOn) << Str(entry.name);
+            EXPECT_EQ(DisposeTelling(entry, &told), handedOn) << Str(entry.name);
             searched.insert(Str(entry.name));
         }
         FindClose(&entry);
         EXPECT_EQ(searched.size(), 1111u);
         for (const auto& name : erased) {
             if (searched.count(name) == 0) {
-                EXPECT_EQ(DisposeFile(Entry(name), kDelete, kMayQueue), handedOn) << name;
+                EXPECT_EQ(DisposeTelling(Entry(name), &told), handedOn) << name;
             }
         }
-        unsigned int stayed = 0;
-        for (const char* refused : {"readonly", "dir", "dir/x"}) {
-            Outcome outcome = DisposeFile(Entry(refused), kDelete, kMayQueue);
-            EXPECT_NE(outcome, kDisposed) << refused;
-            stayed += outcome != kQueued && outcome != kAlreadyGone;
+        for (const char* refused : {"readonly", "dir", "dir/x", "missing"}) {
+            EXPECT_NE(DisposeTelling(Entry(refused), &told), kDisposed) << refused;
         }
-        // A name that is already gone left no file in place: the erasers do not count it.
-        EXPECT_NE(DisposeFile(Entry("missing"), kDelete, kMayQueue), kDisposed);
 
         const std::vector<std::string> workers = OtherThreads();
         EXPECT_EQ(workers.size(), count == 1 ? 0u : size_t(std::min(4, count))) << count << " processors";
@@ -535,7 +554,11 @@ TEST_F(HostFiles, QueuedDeletions)
         for (const auto& task : workers)
             EXPECT_EQ(BlockedSignals(task) & kHandled, kHandled) << "thread " << task;
 
-        EXPECT_EQ(stayed + FinishDisposing(), 3u) << count << " processors";
+        FinishDisposing();
+        TakeTold(&told);
+        EXPECT_EQ(told, (Told{{"readonly", kStayedReadOnly}, {"dir", kStayed}, {"dir/x", kStayed},
+                              {"missing", kAlreadyGone}}))
+            << count << " processors";
         // A joined thread may linger in /proc for a moment after its join has returned.
         for (int i = 0; i < 1000 && !OtherThreads().empty(); ++i)
             usleep(1000);
@@ -547,6 +570,26 @@ TEST_F(HostFiles, QueuedDeletions)
         ASSERT_EQ(unlink("keep"), 0);
         ASSERT_EQ(rmdir("dir"), 0);
     }
+}
+
+// More refusals than the erasers hold names at once, among deletions: every one is told, with its
+// reason, and nothing of the files that went.
+TEST_F(HostFiles, EveryRefusalOfTheErasersIsTold)
+{
+    Told told, refusals;
+    for (int i = 0; i < 1500; ++i) {
+        File("r" + std::to_string(i), 0444);
+        File("f" + std::to_string(i));
+        refusals["r" + std::to_string(i)] = kStayedReadOnly;
+        EXPECT_NE(DisposeTelling(Entry("r" + std::to_string(i)), &told), kDisposed);
+        EXPECT_NE(DisposeTelling(Entry("f" + std::to_string(i)), &told), kStayed);
+    }
+    FinishDisposing();
+    TakeTold(&told);
+    EXPECT_EQ(told, refusals);
+    EXPECT_EQ(NamesOf(Search("f*")), Names());
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_EQ(unlink(("r" + std::to_string(i)).c_str()), 0);
 }
 
 TEST_F(HostFiles, EntriesErasedWhileTheSearchIsOpen)
@@ -629,7 +672,10 @@ TEST_F(HostFiles, OneDirectoryForTheWholeRun)
     EXPECT_EQ(DisposeFile(Entry("x"), kDelete, kAwait), kDisposed);
     EXPECT_EQ(DisposeFile(Entry("z"), kDelete, kAwait), kAlreadyGone);
     EXPECT_NE(DisposeFile(Entry("y"), kDelete, kMayQueue), kStayed);
-    EXPECT_EQ(FinishDisposing(), 0u);
+    FinishDisposing();
+    Text left;
+    Outcome outcome;
+    EXPECT_FALSE(TakeUndisposed(&left, &outcome));
     EXPECT_TRUE(Exists("x"));
     EXPECT_TRUE(Exists("z"));
     EXPECT_FALSE(Exists("../x"));

@@ -949,7 +949,10 @@ TEST_F(HostTrash, QuietMovesWaitForTheirBatch)
         t.join();
     EXPECT_EQ(NamesIn(HomeTrash() + "/info").size(), files.size());
     EXPECT_EQ(NamesIn(run).size(), kThreads * (kEach - kTrashBatch));
-    EXPECT_EQ(FinishTrashing(), 0u);
+    FinishTrashing();
+    char name[256];
+    Outcome outcome;
+    EXPECT_FALSE(TakeUntrashed(name, &outcome)) << name;
     EXPECT_EQ(NamesIn(run), Names{});
     EXPECT_EQ(Read(HomeTrash() + "/files/f0"), "earlier");
     EXPECT_EQ(Read(HomeTrash() + "/files/f0.2"), "0");

@@ -224,7 +224,7 @@ class ReadErrorPartWay(unittest.TestCase):
 
     NAMES = {"f%04d" % i for i in range(3000)}   # more than one read takes
     ERRORS = ["EIO", "EXDEV"]
-    UNREADABLE = "Warning: the current directory cannot be read!"
+    UNREADABLE = "vorn: Warning: the current directory cannot be read!"
 
     def test_the_sweep_ends_on_the_error_after_what_was_done(self):
         for error in self.ERRORS:
@@ -253,7 +253,7 @@ class ReadErrorPartWay(unittest.TestCase):
         # whole reading of the folder may say so.
         _, work = folder(self)
         touch(work, ".bashrc", *self.NAMES)
-        for under, warning in ([], "Warning: *rc would keep nothing!"), \
+        for under, warning in ([], "vorn: Warning: *rc would keep nothing!"), \
                               (read_fails_at_second_call(self, "EIO"), self.UNREADABLE):
             v = run(self, ["*rc"], work, under=under)
             self.assertEqual(v.status, REFUSED)
@@ -505,7 +505,7 @@ class LittleMemory(unittest.TestCase):
         touch(work, "keep.txt", "a.dat")
         v = run(self, ["keep.txt"] * 300000, work, preexec=address_space(20000, stack_mb=64))
         self.assertEqual(v.status, REFUSED)
-        self.assertEqual(v.screen().lines()[4:], ["Warning: not enough memory for 300000 parameters!"])
+        self.assertEqual(v.screen().lines()[4:], ["vorn: Warning: not enough memory for 300000 parameters!"])
         self.assertEqual(listing(work), {"keep.txt", "a.dat"})
 
 

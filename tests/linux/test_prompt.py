@@ -57,7 +57,9 @@ class TypedKeys(unittest.TestCase):
                 # Each prompt stands on a row of its own, the next one on the row below.
                 self.assertEqual(prompts, list(range(4, 4 + len(shown))))
                 after = lines[prompts[-1] + 1:]
-                self.assertEqual(after[:-1], (["file: x.txt - deleted."] if options and goes else []) + ["", "done!"])
+                counts = "1 file deleted, 1 kept." if goes else "0 files deleted, 2 kept."   # a "no" keeps
+                self.assertEqual(after[:-1], (["file: x.txt - deleted."] if options and goes else []) +
+                                 ["", counts, "done!"])
 
     def test_prompt_colours_and_cursor(self):
         _, work = folder(self)
@@ -146,7 +148,9 @@ class EndOfInput(unittest.TestCase):
                 self.assertEqual(lines[2], "-" * 80)
                 asked = [re.fullmatch(r"Delete (x\d) \(Y/n\)\? (.)", line) for line in lines[3:6]]
                 self.assertEqual(b"".join(m.group(2).encode() for m in asked), shown)
-                self.assertEqual(lines[6:-2], ["", "done!"])
+                gone = shown.count(b"y") + shown.count(b"Y")
+                self.assertEqual(lines[6:-2], ["", "%d file%s deleted, %d kept." % (gone, "" if gone == 1 else "s",
+                                                                                4 - gone), "done!"])
                 self.assertRegex(lines[-2], "^" + CLOSING + "$")
                 self.assertEqual(lines[-1], "")
                 self.assertNotIn(b"\x1b", p.stdout)

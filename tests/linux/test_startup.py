@@ -5,7 +5,7 @@ import unittest
 
 import vornpty
 from as_user import as_nobody, nobody_may_run_vorn
-from vornpty import (BANNER, CLOSING, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, REFUSED, USAGE, WHITE, Vorn,
+from vornpty import (BANNER, CLOSING, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, REFUSED, VERSION, WHITE, Vorn,
                      echoes, folder,
                      listing, run, strip_colours, touch)
 
@@ -15,12 +15,12 @@ class Separator(unittest.TestCase):
     def test_banner_and_separator_by_terminal_width(self):
         # (columns, rows the banner takes, the rows after it); a width of 0 is a terminal that does
         # not tell its size, taken as 80 columns.
-        message = "You must specify the files to keep!"
+        message = "vorn: You must specify the files to keep!"
         cases = [
             (80, 1, ["-" * 80, "", message]),
             (0, 1, ["-" * 80, "", message]),
             (100, 1, ["-" * 80, message]),
-            (40, 2, ["-" * 40, "-" * 40, "", message]),
+            (40, 2, ["-" * 40, "-" * 40, "", message[:40], message[40:]]),
         ]
         for cols, banner_rows, rest in cases:
             with self.subTest(cols=cols):
@@ -36,11 +36,11 @@ class Separator(unittest.TestCase):
         _, work = folder(self)
         screen = run(self, ["/p"], work).screen()
         banner = screen.runs(1)
-        self.assertEqual(banner[:4], [("vorn v1.4 ", WHITE), (":: ", GREY), ("coded by tavik[zolt!] ", WHITE),
+        self.assertEqual(banner[:4], [("vorn v%s " % VERSION, WHITE), (":: ", GREY), ("coded by tavik[zolt!] ", WHITE),
                                       (":: ", GREY)])
         self.assertEqual(banner[4][1], WHITE)
         self.assertEqual(screen.runs(2), [("-" * 80, DARK_GREY)])
-        self.assertEqual(screen.runs(4), [("You must specify the files to keep!", GREY)])
+        self.assertEqual(screen.runs(4), [("vorn: You must specify the files to keep!", GREY)])
 
     def test_no_cursor_query_and_a_key_typed_ahead_answers_the_first_prompt(self):
         # A query's answer would come among the keys typed ahead; the run starts in the first column.
@@ -79,14 +79,18 @@ class EarlyEndings(unittest.TestCase):
         return screen
 
     def test_usage_screen(self):
-        # Asked for, or shown for a run without parameters (or with an empty one), which is refused.
+        # Asked for, or shown for a run without parameters (or with an empty one), which is refused:
+        # the screen --help shows redirected.
+        usage = vornpty.usage_screen()
+        self.assertIn("Quote patterns, so that vorn sees them as typed: vorn '*.jpg'", usage)
+        self.assertTrue(usage[4].startswith("  /?  ") and usage[4].endswith("-h, --help"), usage[4])
         for args in [["/?"], ["a.txt", "/?"], ["/P", "A.TXT", "/?", "nosuch"], ["-h"], ["--help"],
                      ["a.txt", "--help", "nosuch"]]:
             with self.subTest(args=args):
-                self.check(args, USAGE, status=COMPLETE)
+                self.check(args, usage, status=COMPLETE)
         for args in [[], ["a.txt", ""]]:
             with self.subTest(args=args):
-                self.check(args, USAGE)
+                self.check(args, usage)
 
     def test_warnings(self):
         cases = [
@@ -110,12 +114,14 @@ class EarlyEndings(unittest.TestCase):
         ]
         for args, warning in cases:
             with self.subTest(args=args):
-                screen = self.check(args, ["Warning: " + warning])
-                self.assertEqual(screen.runs(4), [("Warning: ", WHITE), (warning, GREY)])
+                # A refused option points to the help.
+                hint = ["Try 'vorn --help'."] if "valid parameter" in warning else []
+                screen = self.check(args, ["vorn: Warning: " + warning] + hint)
+                self.assertEqual(screen.runs(4), [("vorn: ", GREY), ("Warning: ", WHITE), (warning, GREY)])
 
     def test_a_long_parameter_is_cut_between_characters(self):
         # Cut at 200 bytes, the last "é" would lose its second byte: the cut comes before it.
-        warning = "Warning: q" + "é" * 99 + "... is too long!"
+        warning = "vorn: Warning: q" + "é" * 99 + "... is too long!"
         self.check(["q" + "é" * 150], [warning[:80], warning[80:]])
 
     def test_version_is_all_it_shows(self):
@@ -124,33 +130,34 @@ class EarlyEndings(unittest.TestCase):
                 _, work = folder(self)
                 touch(work, "a.txt")
                 v = run(self, args, work)
-                self.assertEqual((v.status, strip_colours(v.out)), (COMPLETE, b"vorn 1.4\r\n"))
+                self.assertEqual((v.status, strip_colours(v.out)), (COMPLETE, b"vorn %s\r\n" % VERSION.encode()))
                 self.assertEqual(listing(work), {"a.txt"})
         # Redirected, it is one plain line.
         p = subprocess.run([vornpty.VORN, "--version"], cwd=work, stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=vornpty.GUARD)
-        self.assertEqual((p.returncode, p.stdout, p.stderr), (COMPLETE, b"vorn 1.4\n", b""))
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (COMPLETE, b"vorn %s\n" % VERSION.encode(), b""))
 
     def test_what_starts_with_a_dash(self):
         # Letters after '-' are options as typed, names only whole; anything else is refused.
         for param in ["-x", "-N", "-", "-ix", "---", "--HELP", "--helpme", "--dry"]:
             with self.subTest(param=param):
-                self.check(["a.txt", param, "nosuch"], ["Warning: %s is not a valid parameter!" % param])
+                self.check(["a.txt", param, "nosuch"],
+                           ["vorn: Warning: %s is not a valid parameter!" % param, "Try 'vorn --help'."])
         # After "--", a parameter that starts with '-' or '/' is a keep pattern.
-        self.check(["--", "-n"], ["Warning: -n does not exist!"])
-        self.check(["-n", "--", "a.txt", "--", "/x"], ["Warning: -- does not exist!"])
+        self.check(["--", "-n"], ["vorn: Warning: -n does not exist!"])
+        self.check(["-n", "--", "a.txt", "--", "/x"], ["vorn: Warning: -- does not exist!"])
 
     def test_found_by_the_search_yet_kept_by_no_rule(self):
         # The search's '*' takes a leading '.', neither the program's rules nor the shell's do.
         for args in (["*rc"], ["a.txt", "*RC"]):
             with self.subTest(args=args):
                 warning = "%s would keep nothing!" % args[-1].lower()
-                self.check(args, ["Warning: " + warning], setup=lambda work: touch(work, ".bashrc"))
+                self.check(args, ["vorn: Warning: " + warning], setup=lambda work: touch(work, ".bashrc"))
 
     def test_only_options(self):
         for args in [["/p"], ["/V", "/P"], ["/v", "/v"], ["-iv"], ["--dry-run", "--"]]:
             with self.subTest(args=args):
-                self.check(args, ["You must specify the files to keep!"])
+                self.check(args, ["vorn: You must specify the files to keep!"])
 
     def test_full_path_is_taken_for_an_option(self):
         # A parameter that begins with '/' is an option, so a full path cannot be a keep pattern.
@@ -158,24 +165,26 @@ class EarlyEndings(unittest.TestCase):
         path = os.path.join(work, "a.txt")
         touch(work, "a.txt", "b.txt")
         v = run(self, [path], work)
-        self.assertEqual(v.screen().lines()[4:], ["Warning: %s is not a valid parameter!" % path.lower()])
+        self.assertEqual(v.screen().lines()[4:], ["vorn: Warning: %s is not a valid parameter!" % path.lower(),
+                                                  "Try 'vorn --help'."])
         self.assertEqual(listing(work), {"a.txt", "b.txt"})
 
     def test_parameters_show_no_control_sequence_and_no_colour_code(self):
         cases = [
             # (parameter, text shown after "Warning: ", the pieces of that row by colour)
-            ("\x1b[2J\x1b[HNone", "?[2j?[hnone does not exist!", [("Warning: ", WHITE),
+            ("\x1b[2J\x1b[HNone", "?[2j?[hnone does not exist!", [("vorn: ", GREY), ("Warning: ", WHITE),
                                                                   ("?[2j?[hnone does not exist!", GREY)]),
             ("/\x1b]0;Title\x07", "/?]0;title? is not a valid parameter!", None),
             ("tab\tdel\x7f", "tab?del? does not exist!", None),
             ("c1\x9bx", "c1\ufffdx does not exist!", None),  # U+009B in UTF-8
             (b"raw\x9bx", "raw\ufffdx does not exist!", None),  # a byte that is no UTF-8
-            ("|15x", "|15x does not exist!", [("Warning: ", WHITE), ("|15x does not exist!", GREY)]),
-            ("|$4x", "|$4x does not exist!", [("Warning: ", WHITE), ("|$4x does not exist!", GREY)]),
+            ("|15x", "|15x does not exist!", [("vorn: ", GREY), ("Warning: ", WHITE), ("|15x does not exist!", GREY)]),
+            ("|$4x", "|$4x does not exist!", [("vorn: ", GREY), ("Warning: ", WHITE), ("|$4x does not exist!", GREY)]),
         ]
         for param, shown, pieces in cases:
             with self.subTest(param=param):
-                screen = self.check([param], ["Warning: " + shown])
+                hint = ["Try 'vorn --help'."] if "valid parameter" in shown else []
+                screen = self.check([param], ["vorn: Warning: " + shown] + hint)
                 if pieces:
                     self.assertEqual(screen.runs(4), pieces)
 
@@ -207,13 +216,13 @@ class ErrorStream(unittest.TestCase):
 
     def test_each_warning_kind_on_standard_error(self):
         cases = [
-            (["/x"], None, "Warning: /x is not a valid parameter!"),
-            (["nosuch"], None, "Warning: nosuch does not exist!"),
-            (["*rc"], None, "Warning: \\*rc would keep nothing!"),
-            (["../keep"], None, "Warning: \\.\\./keep is not in the current directory!"),
-            (["k" * 300], None, "Warning: %s\\.\\.\\. is too long!" % ("k" * 200)),
-            (["/p", "/v"], None, "You must specify .*!"),
-            (["keep"], self.unreadable, "Warning: the current directory cannot be read!"),
+            (["/x"], None, "vorn: Warning: /x is not a valid parameter!\nTry 'vorn --help'\\."),
+            (["nosuch"], None, "vorn: Warning: nosuch does not exist!"),
+            (["*rc"], None, "vorn: Warning: \\*rc would keep nothing!"),
+            (["../keep"], None, "vorn: Warning: \\.\\./keep is not in the current directory!"),
+            (["k" * 300], None, "vorn: Warning: %s\\.\\.\\. is too long!" % ("k" * 200)),
+            (["/p", "/v"], None, "vorn: You must specify .*!"),
+            (["keep"], self.unreadable, "vorn: Warning: the current directory cannot be read!"),
         ]
         for args, setup, warning in cases:
             with self.subTest(args=[a[:10] for a in args]):
@@ -236,11 +245,12 @@ class ErrorStream(unittest.TestCase):
         v = run(self, ["/x"], work)
         lines = v.screen().lines()
         self.assertRegex(lines[1], "^" + BANNER + "$")
-        self.assertEqual(lines[2:], ["-" * 80, "", "Warning: /x is not a valid parameter!"])
+        self.assertEqual(lines[2:], ["-" * 80, "", "vorn: Warning: /x is not a valid parameter!", "Try 'vorn --help'."])
 
     def test_one_stream_a_terminal_the_other_a_file(self):
         # Each is written as what it is: colour and CR LF line ends on the terminal, plain text in the file.
-        warning = b"Warning: /x is not a valid parameter!"
+        warning = b"vorn: Warning: /x is not a valid parameter!"
+        hint = b"Try 'vorn --help'."
         for terminal in ["stdout", "stderr"]:
             with self.subTest(terminal=terminal):
                 parent, work = folder(self)
@@ -254,13 +264,14 @@ class ErrorStream(unittest.TestCase):
                 self.assertNotIn(b"\r", written)
                 lines = v.screen().lines()
                 if terminal == "stdout":
-                    self.assertEqual(written, warning + b"\n")
+                    self.assertEqual(written, warning + b"\n" + hint + b"\n")
                     self.assertEqual(len(lines), 3)
                     self.assertRegex(lines[1], "^" + BANNER + "$")
                 else:
                     self.assertRegex(written.decode(), "^" + self.START + "$")
-                    self.assertEqual(strip_colours(v.out), warning + b"\r\n")
-                    self.assertEqual(v.screen().runs(0), [("Warning: ", WHITE), (warning[9:].decode(), GREY)])
+                    self.assertEqual(strip_colours(v.out), warning + b"\r\n" + hint + b"\r\n")
+                    self.assertEqual(v.screen().runs(0), [("vorn: ", GREY), ("Warning: ", WHITE),
+                                                          (warning[15:].decode(), GREY)])
                 self.assertTrue(v.out.endswith(b"\x1b[0m"), v.out[-20:])  # the terminal's own colours again
 
 

@@ -5,7 +5,8 @@ import subprocess
 import unittest
 
 import vornpty
-from vornpty import (BANNER, CLOSING, COMPLETE, GREY, LIGHT_RED, REFUSED, SOME_STAYED, WHITE, folder, listing,
+from as_user import as_nobody, need_nobody
+from vornpty import (BANNER, CLOSING, COMPLETE, COUNTS, GREY, LIGHT_RED, REFUSED, SOME_STAYED, WHITE, folder, listing,
                      long_names_folder, made_folder, run, touch)
 
 
@@ -27,18 +28,20 @@ def mixed_folder(test):
     return parent, work
 
 
-def redirected(test, args, cwd, keys=None, status=COMPLETE):
-    """Runs vorn with its output in a pipe and keys (if any) from standard input; gives the lines
-    between the separator and the closing."""
+def redirected(test, args, cwd, keys=None, status=COMPLETE, stayed=b""):
+    """Runs vorn with its output in a pipe and keys (if any) from standard input, what stayed on
+    standard error; gives the lines between the separator and the counts."""
     p = subprocess.run([vornpty.VORN] + args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        start_new_session=True, timeout=vornpty.GUARD,
                        **({"stdin": subprocess.DEVNULL} if keys is None else {"input": keys}))
-    test.assertEqual((p.returncode, p.stderr), (status, b""))
+    test.assertEqual((p.returncode, p.stderr), (status, stayed))
     lines = p.stdout.decode().split("\n")
     test.assertRegex(lines[1], "^" + BANNER + "$")
-    test.assertEqual(lines[-4:-2], ["", "done!"])
+    test.assertEqual(lines[-5], "")
+    test.assertRegex(lines[-4], "^" + COUNTS + "$")
+    test.assertEqual(lines[-3], "done!")
     test.assertRegex(lines[-2], "^" + CLOSING + "$")
-    return lines[3:-4]
+    return lines[3:-5]
 
 
 class Sweep(unittest.TestCase):
@@ -52,10 +55,12 @@ class Sweep(unittest.TestCase):
         self.assertEqual(listing(work), {"a.txt", "readonly.txt", "vorn", "VORN.EXE", "sub/", "sub/inner.txt",
                                          "empty/", ".dotdir/"})
         self.assertTrue(outside <= listing(parent))
+        # What stayed is said, and the counts: directories are none of them.
         lines = v.screen().lines()
-        self.assertEqual(lines[4:6], ["", "done!"])
-        self.assertRegex(lines[6], "^" + CLOSING + "$")
-        self.assertEqual(len(lines), 7)
+        self.assertEqual(lines[4:8], ["file: readonly.txt - not deleted: read-only.", "",
+                                      "7 files deleted, 3 kept. 1 stayed.", "done!"])
+        self.assertRegex(lines[8], "^" + CLOSING + "$")
+        self.assertEqual(len(lines), 9)
 
     def test_verbose_reports_each_entry_acted_on(self):
         _, work = mixed_folder(self)
@@ -63,8 +68,8 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.status, SOME_STAYED)
         screen = v.screen()
         lines = screen.lines()
-        reports = lines[4:-3]
-        self.assertEqual(lines[-3:-1], ["", "done!"])
+        reports = lines[4:-4]
+        self.assertEqual(lines[-4:-1], ["", "7 files deleted, 3 kept. 1 stayed.", "done!"])
         self.assertRegex(lines[-1], "^" + CLOSING + "$")
         # The read-only file is reported as it stays, and why; folders and kept names are not reported.
         names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
@@ -83,9 +88,10 @@ class Sweep(unittest.TestCase):
         v = run(self, ["/L", "/p", "a.txt"], work)
         self.assertEqual(v.status, COMPLETE)
         lines = v.screen().lines()
-        self.assertEqual(lines[-3:-1], ["", "done!"])
+        self.assertEqual(lines[-4:-1], ["", "7 files would be deleted, 3 kept. 1 would stay. Nothing was deleted.",
+                                        "done!"])
         names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
-        self.assertEqual(sorted(lines[4:-3]), sorted(["file: %s - would be deleted." % n for n in names] +
+        self.assertEqual(sorted(lines[4:-4]), sorted(["file: %s - would be deleted." % n for n in names] +
                                                      ["file: readonly.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
         # The real run then deletes what the listing named, and nothing else.
@@ -97,8 +103,8 @@ class Sweep(unittest.TestCase):
         touch(work, "keep")
         v = run(self, ["/v", "/p", "keep"], work)
         self.assertEqual(v.status, 0)
-        self.assertEqual(v.screen().lines()[4:6], ["", "done!"])
-        self.assertEqual(len(v.screen().lines()), 7)
+        self.assertEqual(v.screen().lines()[4:7], ["", "0 files deleted, 1 kept.", "done!"])
+        self.assertEqual(len(v.screen().lines()), 8)
 
     def test_keep_patterns(self):
         names = {"a.txt", "B.TXT", "readme", "README.TXT", "archive.tar.txt", "holiday.2024.jpg", "notes.doc",
@@ -154,10 +160,10 @@ class Sweep(unittest.TestCase):
             # (parameters, what stays, the last row shown, the exit status)
             (files, set(files), CLOSING, COMPLETE),
             (files[:200] + ["/v"] + files[200:], set(files), CLOSING, COMPLETE),
-            (files[:299] + ["nosuch"], set(files) | {"gone.txt"}, "Warning: nosuch does not exist!", REFUSED),
-            (files[:299] + ["/x"], set(files) | {"gone.txt"}, "Warning: /x is not a valid parameter!", REFUSED),
+            (files[:299] + ["nosuch"], set(files) | {"gone.txt"}, "vorn: Warning: nosuch does not exist!", REFUSED),
+            (files[:299] + ["/x"], set(files) | {"gone.txt"}, "Try 'vorn --help'.", REFUSED),
             (files[:299] + ["../gone.txt"], set(files) | {"gone.txt"},
-             "Warning: ../gone.txt is not in the current directory!", REFUSED),
+             "vorn: Warning: ../gone.txt is not in the current directory!", REFUSED),
         ]
         for args, kept, last, status in cases:
             with self.subTest(last=args[-1]):
@@ -219,12 +225,17 @@ class Sweep(unittest.TestCase):
                 self.assertEqual(sorted(listed), ["file: %s - would be deleted." % gone,
                                                   "file: %s - would stay: read-only." % stays])
                 asked = redirected(self, ["/p", "/v", "keep"], work, b"y\ny\n", SOME_STAYED)
+                # Without /V, what stayed is said on standard error, and only that.
+                touch(work, gone)
+                self.assertEqual(sorted(redirected(self, ["/p", "keep"], work, b"y\ny\n", SOME_STAYED,
+                                                   ("file: %s - not deleted: read-only.\n" % stays).encode())),
+                                 sorted(["Delete %s (Y/n)? y" % gone, "Delete %s (Y/n)? y" % stays]))
                 self.assertEqual(sorted(asked), sorted(["Delete %s (Y/n)? y" % gone, "file: %s - deleted." % gone,
                                                         "Delete %s (Y/n)? y" % stays,
                                                         "file: %s - not deleted: read-only." % stays]))
                 self.assertEqual(listing(work), {"keep", stays})
                 touch(work, gone)
-                shown = "".join(run(self, ["/v", "keep"], work).screen().lines()[4:-3])
+                shown = "".join(run(self, ["/v", "keep"], work).screen().lines()[4:-4])
                 reports = ["file: %s - deleted." % gone, "file: %s - not deleted: read-only." % stays]
                 self.assertIn(shown, {reports[0] + reports[1], reports[1] + reports[0]})
 
@@ -260,7 +271,7 @@ class Sweep(unittest.TestCase):
                 if shown is None:
                     self.assertEqual(listing(work), {name})
                 else:
-                    self.assertEqual("".join(v.screen().lines()[4:]), "Warning: " + shown + "... is too long!")
+                    self.assertEqual("".join(v.screen().lines()[4:]), "vorn: Warning: " + shown + "... is too long!")
                     self.assertEqual(listing(work), {name, name + "xy", "gone"})
 
 
@@ -296,6 +307,79 @@ class ExitStatus(unittest.TestCase):
                 self.assertEqual(listing(work), {"keep", "ro"} if gone else {"keep", "a", "b", "ro"})
 
 
+class StreamsApart(unittest.TestCase):
+    """What a run writes, standard output and standard error apart: the reports, the counts and the
+    closing on the first; what stayed, unless /V or /L reports it with the rest, and what the trash
+    did not take, on the second; with -q nothing at all on the first."""
+
+    def run_apart(self, args, setup):
+        parent, work = folder(self)
+        os.chmod(parent, 0o755)
+        touch(work, "keep", "a", "b", "ro")
+        os.chmod(os.path.join(work, "ro"), 0o444)
+        xdg = os.path.join(parent, "xdg")   # the home trash, on the folder's file system
+        os.mkdir(xdg)
+        preexec = setup(work, xdg) if setup else None
+        p = subprocess.run([vornpty.VORN] + args, cwd=work, capture_output=True, stdin=subprocess.DEVNULL,
+                           start_new_session=True, timeout=vornpty.GUARD, preexec_fn=preexec,
+                           env=dict(os.environ, HOME=parent, XDG_DATA_HOME=xdg, XDG_STATE_HOME=xdg))
+        return p, work, xdg
+
+    def unwritable(self, work, xdg):
+        """The folder as one its user may read but not change; skipped where no such user can be had."""
+        need_nobody(self)
+        os.chmod(work, 0o555)
+        self.addCleanup(os.chmod, work, 0o755)
+        return as_nobody
+
+    @staticmethod
+    def no_trash(work, xdg):
+        """Where the home trash should be, a file."""
+        touch(xdg, "Trash")
+
+    def test_each_kind_of_run(self):
+        ro = "file: ro - not deleted: read-only."
+        gone = ["file: a - deleted.", "file: b - deleted."]
+        cases = [
+            # (parameters, set-up, exit status, standard output after the separator, standard error;
+            # the lines of each in any order but the last three of standard output)
+            (["keep"], None, SOME_STAYED, ["", "2 files deleted, 1 kept. 1 stayed.", "done!"], [ro]),
+            (["keep", "ro"], None, COMPLETE, ["", "2 files deleted, 2 kept.", "done!"], []),
+            (["/V", "keep"], None, SOME_STAYED, gone + [ro, "", "2 files deleted, 1 kept. 1 stayed.", "done!"], []),
+            (["/L", "keep"], None, COMPLETE,
+             ["file: a - would be deleted.", "file: b - would be deleted.", "file: ro - would stay: read-only.", "",
+              "2 files would be deleted, 1 kept. 1 would stay. Nothing was deleted.", "done!"], []),
+            (["/T", "keep"], None, SOME_STAYED, ["", "2 files moved to the trash, 1 kept. 1 stayed.", "done!"],
+             ["file: ro - not moved: read-only."]),
+            (["-q", "keep"], None, SOME_STAYED, None, [ro]),
+            (["--quiet", "keep", "ro"], None, COMPLETE, None, []),
+            (["-q", "nosuch"], None, REFUSED, None, ["vorn: Warning: nosuch does not exist!"]),
+            (["keep"], self.unwritable, SOME_STAYED, ["", "0 files deleted, 1 kept. 3 stayed.", "done!"],
+             ["file: a - not deleted: permission denied.", "file: b - not deleted: permission denied.", ro]),
+            (["-q", "/T", "keep"], self.no_trash, SOME_STAYED, None,
+             ["file: a - not moved: the trash is not a folder.", "file: b - not moved: the trash is not a folder.",
+              "file: ro - not moved: read-only.", "vorn: 2 files not moved: the trash is not a folder (trash: %s)"]),
+        ]
+        for args, setup, status, out, err in cases:
+            with self.subTest(args=args, setup=setup and setup.__name__):
+                p, work, xdg = self.run_apart(args, setup)
+                self.assertEqual(p.returncode, status)
+                err = [line.replace("%s", os.path.join(xdg, "Trash")) for line in err]
+                self.assertEqual(sorted(p.stderr.decode().splitlines()), sorted(err))
+                stdout = p.stdout.decode()
+                if out is None:
+                    self.assertEqual(stdout, "")
+                    continue
+                lines = stdout.split("\n")
+                self.assertEqual(lines[:3], ["", lines[1], "-" * 80])
+                self.assertRegex(lines[1], "^" + BANNER + "$")
+                self.assertRegex(lines[-2], "^" + CLOSING + "$")
+                self.assertEqual(lines[-1], "")
+                body = lines[3:-2]
+                self.assertEqual(body[-3:], out[-3:])
+                self.assertEqual(sorted(body[:-3]), sorted(out[:-3]))
+
+
 class DashOptions(unittest.TestCase):
     def test_options_combine_and_two_dashes_end_them(self):
         cases = [
@@ -314,7 +398,7 @@ class DashOptions(unittest.TestCase):
                 v = run(self, args, work, keys=keys)
                 self.assertEqual(v.status, COMPLETE)
                 self.assertEqual(listing(work), kept)
-                self.assertEqual(v.screen().lines()[4:-3], lines)
+                self.assertEqual(v.screen().lines()[4:-4], lines)
 
     def test_after_two_dashes_a_full_path_is_a_keep_pattern(self):
         _, work = folder(self)

@@ -118,7 +118,8 @@ class Streams(unittest.TestCase):
     def test_output_and_keys(self):
         long_name = "n" * 100  # plain output keeps it on one line
         text = ["", BANNER, "-" * 80] + [re.escape(line) for line in [
-            "Delete %s (Y/n)? y" % long_name, "file: %s - deleted." % long_name, "", "done!"]] + [CLOSING, ""]
+            "Delete %s (Y/n)? y" % long_name, "file: %s - deleted." % long_name, "", "1 file deleted, 1 kept.",
+            "done!"]] + [CLOSING, ""]
         mirrored = ("Delete %s (Y/n)? y\r\n" % long_name).encode()
         # (standard input, standard output): the output in a file holds the whole plain text, and the
         # terminal that answers shows just the prompt line.
@@ -215,14 +216,14 @@ class ShownNames(unittest.TestCase):
         self.assertEqual(v.status, 0)
         screen = v.screen()
         self.check(screen)
-        self.assertEqual(sorted(screen.lines()[4:-3]), sorted("file: %s - deleted." % s for _, s in self.NAMES))
+        self.assertEqual(sorted(screen.lines()[4:-4]), sorted("file: %s - deleted." % s for _, s in self.NAMES))
 
     def test_prompts_show_no_control_sequence(self):
         v = run(self, ["/p", "keep"], self.work, keys=[b"y"] * len(self.NAMES))
         self.assertEqual(v.status, 0)
         screen = v.screen()
         self.check(screen)
-        self.assertEqual(sorted(screen.lines()[4:-3]), sorted("Delete %s (Y/n)? y" % s for _, s in self.NAMES))
+        self.assertEqual(sorted(screen.lines()[4:-4]), sorted("Delete %s (Y/n)? y" % s for _, s in self.NAMES))
 
     def test_listing_shows_no_control_sequence(self):
         v = run(self, ["/l", "keep"], self.work)
@@ -230,7 +231,7 @@ class ShownNames(unittest.TestCase):
         screen = v.screen()
         self.assertEqual(screen.strays, [])
         self.assertEqual(len(listing(self.work)), len(self.NAMES) + 1)
-        self.assertEqual(sorted(screen.lines()[4:-3]), sorted("file: %s - would be deleted." % s for _, s in self.NAMES))
+        self.assertEqual(sorted(screen.lines()[4:-4]), sorted("file: %s - would be deleted." % s for _, s in self.NAMES))
 
     def test_columns_of_a_character_whatever_its_bytes(self):
         # On 40 columns the report wraps after the characters that fill 40 columns, however many bytes
@@ -255,7 +256,7 @@ class ShownNames(unittest.TestCase):
                     rows, rest = rows + [rest[:width]], rest[width:]
                 rows.append(rest)
                 row = lines.index(rows[0])
-                self.assertEqual(lines[row:row + len(rows) + 2], rows + ["", "done!"])
+                self.assertEqual(lines[row:row + len(rows) + 3], rows + ["", "1 file deleted, 1 kept.", "done!"])
 
     def test_colour_codes_in_names_are_text(self):
         # A name is shown as it is: its codes set no colour, the outcome after it keeps its own.

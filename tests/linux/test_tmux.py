@@ -65,15 +65,15 @@ class InTmux(unittest.TestCase):
         self.assertEqual(t.exit_status(), 0)
         lines = t.screen()
         self.assertEqual(lines[0], "")
-        self.assertTrue(lines[1].startswith("vorn v1.4 :: coded by tavik[zolt!] :: "), lines[1])
+        self.assertTrue(lines[1].startswith("vorn v%s :: coded by tavik[zolt!] :: " % vornpty.VERSION), lines[1])
         self.assertEqual(lines[2], "-" * 80)
         # The dash in the last column moves the cursor on; the line end after it leaves a blank line.
-        self.assertEqual(lines[3:8], ["", "file: b.doc - deleted.", "", "done!", lines[7]])
-        self.assertRegex(lines[7], r"^Time elapsed: \d+\.\d\d seconds$")
+        self.assertEqual(lines[3:9], ["", "file: b.doc - deleted.", "", "1 file deleted, 1 kept.", "done!", lines[8]])
+        self.assertRegex(lines[8], r"^Time elapsed: \d+\.\d\d seconds$")
         coloured = t.screen(colours=True)
         # The highlight is bold in the terminal's own foreground, never bright white or light grey,
         # which one of a light or a dark background would hide.
-        self.assertTrue(coloured[1].startswith("\x1b[1mvorn v1.4 \x1b[0m"), coloured[1])
+        self.assertTrue(coloured[1].startswith("\x1b[1mvorn v%s \x1b[0m" % vornpty.VERSION), coloured[1])
         self.assertIn("file: \x1b[1mb.doc", coloured[4])
         self.assertEqual(vornpty.sgr_parameters("".join(coloured)) & {37, 97}, set())
         self.assertEqual(vornpty.sgr_parameters(coloured[2].split("-")[0]) - {0, 49}, {90})

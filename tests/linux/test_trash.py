@@ -151,8 +151,12 @@ class RoundTrip(unittest.TestCase):
         v = run(self, ["/T", "keep.me"], work, env={"HOME": home})
         self.assertEqual(v.status, 1)   # ro stayed
         self.assertEqual(listing(work), {"keep.me", "ro", "sub/"})
-        # The read-only file stayed, and the run says where the others went.
-        self.assertIn("trash: " + trash, v.screen().lines())
+        # The read-only file stayed, and says so; the trash took every other file, so it has nothing
+        # to say.
+        lines = v.screen().lines()
+        self.assertIn("file: ro - not moved: read-only.", lines)
+        self.assertIn("%d files moved to the trash, 1 kept. 1 stayed." % len(CONTENTS), lines)
+        self.assertNotIn("not moved (", "".join(lines))
         found = each_file_in_one_place(self, work, CONTENTS, trash, top)
         self.assertEqual(set(found), {os.path.join(work, n) for n in CONTENTS})
         self.assertEqual(listed(home, work), set(found))
@@ -237,7 +241,11 @@ class Failures(unittest.TestCase):
     def check(self, work, home, contents, trash, words, preexec=None, top=None, env=None):
         v, reported = self.listed_then_run(work, home, preexec, env)
         self.assertEqual(reported, {n: words for n in contents})
-        self.assertIn("trash: " + trash, v.screen().lines())
+        # The files the trash did not take, once more after their own lines, with the reason and the
+        # trash (the screen wraps the line).
+        self.assertIn("vorn: %d file%s not moved: %s (trash: %s)" % (len(contents), "" if len(contents) == 1 else "s",
+                                                               words[len("not moved: "):], trash),
+                      "".join(v.screen().lines()))
         self.assertEqual(listing(work), {"keep"} | set(contents))
         self.assertEqual(each_file_in_one_place(self, work, contents, trash, top), {})
 

@@ -18,6 +18,15 @@ import unittest
 VORN = None  # the program under test: the first argument of the test script
 
 
+def usage_screen(program=None, *options):
+    """The usage screen as the program's own --help shows it, redirected: its lines after the banner
+    and the separator. The options and their names are written once, in the program's table."""
+    shown = subprocess.run([program or VORN, "--help", *options], capture_output=True, text=True,
+                           stdin=subprocess.DEVNULL, env=dict(os.environ, NO_COLOR="1"), timeout=60)
+    lines = shown.stdout.splitlines()
+    return lines[lines.index("-" * 80) + 1:]
+
+
 def sanitized():
     """Whether the program under test is built with AddressSanitizer, whose run-time takes the
     address space and the first calls of a program for itself."""
@@ -28,32 +37,19 @@ PROMPT = b"(Y/n)? "
 # How the screen shows the PC colours vorn writes in: the SGR foreground, after "1;" when bold.
 # Light grey (7), the normal text, and white (15), the highlight, are the terminal's own foreground.
 WHITE, GREY, DARK_GREY, RED, LIGHT_RED = "1;39", "39", "90", "31", "91"
-# The usage screen, line by line.
-USAGE = [
-    "usage:  vorn [options] files to keep...",
-    "Deletes every other file in the current directory.",
-    "",
-    "options:",
-    "  /P  Prompt for confirmation on delete of each file.        -i, --interactive",
-    "  /V  Verbose mode. Tell what is happening.                  -v, --verbose",
-    "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run",
-    "  /T  Move the files to the trash instead of deleting them.  -t, --trash",
-    "  /?  This screen.                                           -h, --help",
-    "      Show the version and nothing else.                     --version",
-    "      Every later parameter is a file to keep.               --",
-    "",
-    "exit status:",
-    "  0  The run did all it was asked.",
-    "  1  Some file it meant to delete is still there.",
-    "  2  Refused before anything was touched.",
-]
+# The project's version, from its one definition.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as _lists:
+    VERSION = re.search(r"project\(vorn VERSION (\S+)", _lists.read()).group(1)
 # The exit statuses: the run did all it was asked; some file it meant to delete is still there;
 # the run was refused before anything was touched.
 COMPLETE, SOME_STAYED, REFUSED = 0, 1, 2
 QUERY = b"\x1b[6n"
 # The banner and the last line of a run, as regular expressions.
-BANNER = r"vorn v1\.4 :: coded by tavik\[zolt!\] :: \S+"
+BANNER = r"vorn v%s :: coded by tavik\[zolt!\] :: \S+" % re.escape(VERSION)
 CLOSING = r"Time elapsed: \d+\.\d\d seconds"
+# The line of counts before "done!", as a regular expression.
+COUNTS = (r"\d+ files? (?:deleted|would be deleted|moved to the trash|would go to the trash), \d+ kept\."
+          r"(?: \d+ (?:stayed|would stay)\.)?(?: Nothing was (?:deleted|moved)\.)?")
 GUARD = float(os.environ.get("VORN_GUARD", 10))  # seconds after which a run that shows nothing more is taken to hang
 
 _made = set()  # folders the tests made; vorn runs in no other

@@ -94,7 +94,10 @@ TEST_F(Os2Files, DisposalRefusesReadOnlyFilesAndDirectoriesAndQueuedOnesRunAtOnc
     EXPECT_EQ(DisposeFile(Entry("missing.txt"), kDelete, kMayQueue), kStayed);
     EXPECT_EQ(DisposeFile(Entry("a.txt"), kDelete, kMayQueue), kDisposed);
     EXPECT_FALSE(fs::exists(dir / "a.txt"));   // at once, before FinishDisposing
-    EXPECT_EQ(FinishDisposing(), 0u);
+    FinishDisposing();
+    Text left;
+    Outcome outcome;
+    EXPECT_FALSE(TakeUndisposed(&left, &outcome));
     EXPECT_TRUE(fs::exists(dir / "ro.txt"));
     EXPECT_TRUE(fs::exists(dir / "sub"));
 }

@@ -9,16 +9,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import vornpty  # noqa: E402
 
 REPORT = "os2 stand-in:"
-# The usage screen, line by line.
-USAGE = [
-    "usage:  VORN [options] files to keep...",
-    "",
-    "options:",
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /L  List the files that would be deleted; delete nothing.",
-    "  /?  This screen.",
-]
 
 
 class Screen(vornpty.Screen):
@@ -77,6 +67,12 @@ def run(test, args, cwd, keys=(), report=False, **options):
         v.expect(vornpty.PROMPT, i + 1)
         v.send(k)
     return finish(test, v, report)
+
+
+def usage_screen(test, cwd):
+    """The usage screen as the program's own /? shows it on 25 rows of 80 columns: its lines after the
+    banner and the separator. The options are written once, in the program's table."""
+    return run(test, ["/?"], cwd).vio.lines()[4:]
 
 
 def main():

@@ -5,11 +5,11 @@ import re
 import unittest
 
 import os2pty
-from os2pty import USAGE, run
+from os2pty import run, usage_screen
 import vornpty
 from vornpty import DARK_GREY, GREY, WHITE, folder, listing, touch
 
-BANNER = "vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
+BANNER = "vorn v%s :: coded by tavik[zolt!] :: tavik@zolt.example" % vornpty.VERSION
 
 
 def rows_of(text, cols=80):
@@ -21,19 +21,22 @@ class Screen(unittest.TestCase):
     def test_usage_in_colour_on_screens_of_every_size(self):
         # On 6 rows the screen scrolls as it goes, on 40 columns every line wraps; what scrolled
         # off the top stays in the terminal's history, in order.
+        _, work = folder(self)
+        usage = usage_screen(self, work)
+        self.assertEqual(usage[:4], ["usage:  VORN [options] files to keep...", "", "options:", "  /?  This screen."])
         for rows, cols in [(25, 80), (6, 80), (25, 40)]:
             with self.subTest(rows=rows, cols=cols):
                 _, work = folder(self)
                 v = run(self, [], work, rows=rows, cols=cols)
                 self.assertEqual(v.status, 0)
                 expected = [""] + rows_of(BANNER, cols) + rows_of("-" * 80, cols) + [""]
-                for line in USAGE:
+                for line in usage:
                     expected += rows_of(line, cols) or [""]
                 self.assertEqual(v.vio.lines(), expected)
         screen = run(self, ["/?"], work).vio
         # The background stays the one of the cell under the cursor at the start: black.
         self.assertEqual({bg for row in screen.all_rows() for _, _, bg in row}, {None})
-        self.assertEqual(screen.runs(1)[:2], [("vorn v1.4 ", WHITE), (":: ", GREY)])
+        self.assertEqual(screen.runs(1)[:2], [("vorn v%s " % vornpty.VERSION, WHITE), (":: ", GREY)])
         self.assertEqual(screen.runs(2), [("-" * 80, DARK_GREY)])
         self.assertEqual(screen.runs(6), [("options:", WHITE)])
 
@@ -78,9 +81,10 @@ class EarlyEndings(unittest.TestCase):
                 self.check(args, ["Warning: " + warning])
 
     def test_usage_and_only_options(self):
-        for args in [["/?"], ["A.TXT", "/?", "nosuch"]]:
+        usage = usage_screen(self, folder(self)[1])
+        for args in [["A.TXT", "/?", "nosuch"], ["/p", "/?"]]:
             with self.subTest(args=args):
-                self.check(args, USAGE)
+                self.check(args, usage)
         self.check(["/P", "/v"], ["You must specify the files to keep!"])
 
     def test_dot_patterns_keep_nothing(self):

@@ -157,6 +157,10 @@ class Sweep(unittest.TestCase):
         self.assertEqual({n for n in before if "file: %s - would be deleted." % n in listed},
                          {n for n in before if "file: %s - deleted." % n in reported})
         self.assertEqual(listing(work), {"keep.txt", "ro.txt", "sub/"})
+        # Without /V, what stays is said all the same, with the run's output, and nothing of what went.
+        touch(work, "a.txt")
+        self.assertEqual(run(self, ["keep.txt"], work).vio.lines()[4:-3], ["file: ro.txt - not deleted."])
+        self.assertEqual(listing(work), {"keep.txt", "ro.txt", "sub/"})
 
     def test_current_directory_of_250_to_259_characters(self):
         # C:\path\*.* would pass 255 characters from a path of 252 on: the run then searches its

@@ -9,13 +9,17 @@ namespace {
 
 const std::string kUsage =
     kUsageHead +
+    "  /?  This screen.                                           -h, --help\r\n"
     "  /P  Prompt for confirmation on delete of each file.        -i, --interactive\r\n"
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose\r\n"
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run\r\n"
     "  /T  Move the files to the trash instead of deleting them.  -t, --trash\r\n"
-    "  /?  This screen.                                           -h, --help\r\n"
+    "  /Q  Quiet. Tell only what went wrong.                      -q, --quiet\r\n"
     "      Show the version and nothing else.                     --version\r\n"
-    "      Every later parameter is a file to keep.               --\r\n" +
+    "      Every later parameter is a file to keep.               --\r\n"
+    "\r\n"
+    "Quote patterns, so that vorn sees them as typed: vorn '*.jpg'\r\n"
+    "Try -n first to see what would go; -t moves the files to the trash instead.\r\n" +
     kUsageStatuses;
 
 // C:\WORK holds A.TXT, B.TXT, a read-only LOCKED.DAT, files named -N and --, and the folder SUB.
@@ -44,31 +48,10 @@ TEST_F(LinuxConventions, UsageScreenSaysWhatStaysAndEveryStatus)
     EXPECT_EQ(Output(), kUsage);
     EXPECT_TRUE(Shows(4, 1, "usage:  vorn [options] files to keep...", 0x07));
     EXPECT_TRUE(Shows(7, 1, "options:", 0x0F));
-    EXPECT_TRUE(Shows(8, 62, "-i, --interactive", 0x07));
-    EXPECT_TRUE(Shows(16, 1, "exit status:", 0x0F));
-    EXPECT_TRUE(Shows(19, 1, "  2  Refused before anything was touched.", 0x07));
-    ExpectCursor(20, 1);
-}
-
-// Every option of the table is on the usage screen, in the table's order, with its other names in
-// the column of its line.
-TEST_F(LinuxConventions, UsageScreenShowsTheTable)
-{
-    EXPECT_EQ(Run({"-h"}), 0);
-    std::string screen = Output();
-    size_t at = 0;
-    for (unsigned int i = 0; i < kOptionCount; ++i) {
-        const Option& option = kOptions[i];
-        ASSERT_TRUE(option.inBuild && option.usage != nullptr) << i;
-        size_t line = screen.find(option.usage + "  "s, at);
-        ASSERT_NE(line, std::string::npos) << option.usage;
-        at = screen.find("\r\n", line);
-        std::string others = screen.substr(line + 61, at - line - 61);
-        if (option.dashLetter != 0) {
-            EXPECT_EQ(others.substr(0, 2), "-"s + static_cast<char>(option.dashLetter)) << others;
-        }
-        EXPECT_NE(others.find(option.names[0]), std::string::npos) << others;
-    }
+    EXPECT_TRUE(Shows(8, 62, "-h, --help", 0x07));
+    EXPECT_TRUE(Shows(20, 1, "exit status:", 0x0F));
+    EXPECT_TRUE(Shows(23, 1, "  2  Refused before anything was touched.", 0x07));
+    ExpectCursor(24, 1);
 }
 
 // --version shows its one line and nothing else: no blank line, banner or separator before it.
@@ -78,7 +61,7 @@ TEST_F(LinuxConventions, VersionIsTheOnlyLine)
                                           {"missing", "--version"}}) {
         SetUp();
         EXPECT_EQ(Run(args), 0) << args[0];
-        EXPECT_EQ(H.transcript, "vorn 1.4\r\n") << args[0];
+        EXPECT_EQ(H.transcript, "vorn " VORN_VERSION "\r\n") << args[0];
         EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 6u);
     }
 }
@@ -107,7 +90,7 @@ TEST_F(LinuxConventions, DashOptionsSetTheirModes)
     for (const OptionCase& c : cases) {
         SetUp();
         EXPECT_EQ(Run(c.args), 2) << c.args[0];
-        EXPECT_EQ(Output(), "You must specify the files to keep!\r\n") << c.args[0];
+        EXPECT_EQ(Output(), "vorn: You must specify the files to keep!\r\n") << c.args[0];
         EXPECT_TRUE(Modes(c.prompt, c.verbose, c.list)) << c.args[0];
     }
 }
@@ -117,31 +100,33 @@ struct EndingCase {
     std::string output;
 };
 
-// Any other parameter that starts with '-' is refused, shown as typed; after "--" every parameter
-// is a keep pattern, one that starts with '/' or '-' too.
+// Any other parameter that starts with '-' is refused, shown as typed, with the way to the help;
+// after "--" every parameter is a keep pattern, one that starts with '/' or '-' too. Every warning
+// names the program and goes where warnings go.
 TEST_F(LinuxConventions, WhatIsAnOption)
 {
     const EndingCase cases[] = {
-        {{"-x"}, "Warning: -x is not a valid parameter!\r\n"},
-        {{"-"}, "Warning: - is not a valid parameter!\r\n"},
-        {{"-N"}, "Warning: -N is not a valid parameter!\r\n"},
-        {{"-ix", "a.txt"}, "Warning: -ix is not a valid parameter!\r\n"},
-        {{"---"}, "Warning: --- is not a valid parameter!\r\n"},
-        {{"--HELP"}, "Warning: --HELP is not a valid parameter!\r\n"},
-        {{"--dry"}, "Warning: --dry is not a valid parameter!\r\n"},
-        {{"a.txt", "-x", "missing"}, "Warning: -x is not a valid parameter!\r\n"},
+        {{"-x"}, "vorn: Warning: -x is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
+        {{"-"}, "vorn: Warning: - is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
+        {{"-N"}, "vorn: Warning: -N is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
+        {{"-ix", "a.txt"}, "vorn: Warning: -ix is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
+        {{"---"}, "vorn: Warning: --- is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
+        {{"--HELP"}, "vorn: Warning: --HELP is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
+        {{"--dry"}, "vorn: Warning: --dry is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
+        {{"a.txt", "-x", "missing"}, "vorn: Warning: -x is not a valid parameter!\r\nTry \'vorn --help\'.\r\n"},
         // Options are no keep patterns: the first keep pattern that fails is named.
-        {{"-n", "/v", "missing"}, "Warning: missing does not exist!\r\n"},
-        {{"--", "-v"}, "Warning: -v does not exist!\r\n"},
-        {{"--", "/x"}, "Warning: /x is not in the current directory!\r\n"},
-        {{"-n", "--", "missing", "-n"}, "Warning: missing does not exist!\r\n"},
-        {{"--", "a.txt", "--help"}, "Warning: --help does not exist!\r\n"},
-        {{"-v", "--"}, "You must specify the files to keep!\r\n"},
+        {{"-n", "/v", "missing"}, "vorn: Warning: missing does not exist!\r\n"},
+        {{"--", "-v"}, "vorn: Warning: -v does not exist!\r\n"},
+        {{"--", "/x"}, "vorn: Warning: /x is not in the current directory!\r\n"},
+        {{"-n", "--", "missing", "-n"}, "vorn: Warning: missing does not exist!\r\n"},
+        {{"--", "a.txt", "--help"}, "vorn: Warning: --help does not exist!\r\n"},
+        {{"-v", "--"}, "vorn: You must specify the files to keep!\r\n"},
     };
     for (const EndingCase& c : cases) {
         SetUp();
         EXPECT_EQ(Run(c.args), 2) << c.args[0];
         EXPECT_EQ(Output(), c.output) << c.args[0];
+        EXPECT_EQ(H.warnings, c.output) << c.args[0];
         EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 6u);
     }
 }
@@ -212,7 +197,7 @@ TEST_F(LinuxConventions, UnreadableFolderAndFullIndexAreRefusals)
 {
     H.findFirstsThatWork = 1;   // the look-up of a.txt; the pass over the folder fails
     EXPECT_EQ(Run({"a.txt", "*.dat"}), 2);
-    EXPECT_EQ(Output(), "Warning: the current directory cannot be read!\r\n");
+    EXPECT_EQ(Output(), "vorn: Warning: the current directory cannot be read!\r\n");
 
     SetUp();
     std::vector<std::string> keeps;
@@ -221,7 +206,60 @@ TEST_F(LinuxConventions, UnreadableFolderAndFullIndexAreRefusals)
         keeps.push_back("k" + std::to_string(i));
     }
     EXPECT_EQ(Run(keeps), 2);
-    EXPECT_EQ(Output(), "Warning: not enough memory for " + std::to_string(keeps.size()) + " parameters!\r\n");
+    EXPECT_EQ(Output(), "vorn: Warning: not enough memory for " + std::to_string(keeps.size()) + " parameters!\r\n");
+}
+
+// The counts close the run, one line before "done!": files that went or would, those kept (by the
+// patterns, the program's own protection or a "no"; never a folder), and those that stayed or
+// would; "1 file" in the singular. A file already gone is none of them, also when the erasers
+// found it so.
+TEST_F(LinuxConventions, ClosingCounts)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::deque<unsigned char> keys;
+        std::string counts;
+    } cases[] = {
+        {{"a.txt"}, {}, "3 files deleted, 1 kept. 1 stayed."},
+        {{"-v", "a.txt"}, {}, "3 files deleted, 1 kept. 1 stayed."},
+        {{"-n", "a.txt"}, {}, "3 files would be deleted, 1 kept. 1 would stay. Nothing was deleted."},
+        {{"-t", "a.txt"}, {}, "3 files moved to the trash, 1 kept. 1 stayed."},
+        {{"-nt", "a.txt"}, {}, "3 files would go to the trash, 1 kept. 1 would stay. Nothing was moved."},
+        {{"a.txt", "b.txt", "locked.dat", "--", "-N"}, {}, "1 file deleted, 4 kept."},
+        {{"-i", "a.txt"}, {'n', 'n', 'n', 'n'}, "0 files deleted, 5 kept."},
+        {{"-i", "a.txt"}, {'n', 'y', 'y', 'n'}, "1 file deleted, 3 kept. 1 stayed."},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        H.keys = c.keys;
+        Run(c.args);
+        EXPECT_TRUE(H.keys.empty());
+        const std::string closing = "\r\n" + c.counts + "\r\ndone!\r\n";
+        EXPECT_NE(Output().find(closing), std::string::npos) << c.args[0] << ": " << Output();
+    }
+    SetUp();
+    H.refusals["B.TXT"] = kAlreadyGone;
+    EXPECT_EQ(Run({"a.txt"}), 1);
+    EXPECT_NE(Output().find("\r\n2 files deleted, 1 kept. 1 stayed.\r\ndone!"), std::string::npos) << Output();
+}
+
+// A quiet run shows no banner, separator, counts or closing: only what stayed, as warnings, and
+// ends as any other run would.
+TEST_F(LinuxConventions, QuietRunTellsOnlyWhatWentWrong)
+{
+    EXPECT_EQ(Run({"-q", "a.txt"}), 1);
+    const std::string stayed = "file: LOCKED.DAT - not deleted: read-only.\r\n";
+    EXPECT_EQ(H.warnings, stayed);
+    EXPECT_EQ(H.transcript, "<erase B.TXT><erase LOCKED.DAT refused><erase -N><erase -->" + stayed);
+    EXPECT_EQ(fake::Remaining("C:\\WORK"), (std::vector<std::string>{"A.TXT", "LOCKED.DAT", "SUB"}));
+
+    SetUp();
+    EXPECT_EQ(Run({"--quiet", "a.txt", "locked.dat"}), 0);
+    EXPECT_EQ(H.transcript, "<erase B.TXT><erase -N><erase -->");
+
+    SetUp();
+    EXPECT_EQ(Run({"-q", "missing"}), 2);
+    EXPECT_EQ(H.transcript, "vorn: Warning: missing does not exist!\r\n");
 }
 
 }  // namespace

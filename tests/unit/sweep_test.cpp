@@ -49,8 +49,11 @@ TEST_F(SweepTest, QuietSweepQueuesEachDeletionAndWaitsForThemAll)
                                    "Delete B.TXT", "Delete HIDDEN.DAT",
                                    "Delete SYSTEM.DAT", "Delete LOCKED.DAT: refused",
                                    "ReadClock"}));
-    EXPECT_EQ(Output(), "<erase B.TXT><erase HIDDEN.DAT><erase SYSTEM.DAT><erase LOCKED.DAT refused>" +
+    // What stayed is told, as a warning, as the host tells it; nothing of what went.
+    const std::string stayed = "file: LOCKED.DAT - not deleted: read-only.\r\n";
+    EXPECT_EQ(Output(), "<erase B.TXT><erase HIDDEN.DAT><erase SYSTEM.DAT><erase LOCKED.DAT refused>" + stayed +
                             kClosing);
+    EXPECT_EQ(H.warnings, stayed);
     EXPECT_EQ(fake::Remaining("C:\\WORK"),
               (Names{"A.TXT", "Vorn.Exe", "LOCKED.DAT", "SUB", "ODD", "RODIR"}));
 }
@@ -437,8 +440,8 @@ TEST_F(ShownNameTest, LongNamesNeverCutTheirLine)
     }
 }
 
-// An entry whose name the host had to cut is never acted on, and the listing and the reports say
-// why; a directory so named is left out as every directory is.
+// An entry whose name the host had to cut is never acted on, and the listing and every run say
+// why, unasked; a directory so named is left out as every directory is.
 TEST_F(ShownNameTest, CutNameAlwaysStays)
 {
     const std::string cut(252, 'c');
@@ -449,8 +452,8 @@ TEST_F(ShownNameTest, CutNameAlwaysStays)
     const Case cases[] = {
         {{"/l", "keep.txt"}, "file: " + cut + " - would stay: name too long.\r\n"},
         {{"/v", "keep.txt"}, "file: " + cut + " - not deleted: name too long.\r\n"},
-        {{"/p", "keep.txt"}, ""},
-        {{"keep.txt"}, ""},
+        {{"/p", "keep.txt"}, "file: " + cut + " - not deleted: name too long.\r\n"},
+        {{"keep.txt"}, "file: " + cut + " - not deleted: name too long.\r\n"},
     };
     for (const Case& c : cases) {
         SetUp();

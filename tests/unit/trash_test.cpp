@@ -1,5 +1,5 @@
 // Trash mode of a build with a trash: the usage line, what the run asks the host for, the words of
-// the dialogue, the reports and the listing, and where the trash is when files stay.
+// the dialogue, the reports and the listing, and what the trash did not take.
 #include "vorn_test.h"
 
 using fake::H;
@@ -40,58 +40,78 @@ TEST_F(TrashTest, UsageScreenHasTheOption)
     EXPECT_EQ(Output(), "usage:  VORN [options] files to keep...\r\n"
                         "\r\n"
                         "options:\r\n"
+                        "  /?  This screen.\r\n"
                         "  /P  Prompt for confirmation on delete of each file.\r\n"
                         "  /V  Verbose mode. Tell what is happening.\r\n"
                         "  /L  List the files that would be deleted; delete nothing.\r\n"
-                        "  /T  Move the files to the trash instead of deleting them.\r\n"
-                        "  /?  This screen.\r\n");
-    EXPECT_TRUE(Shows(10, 1, "  /T  Move the files to the trash instead of deleting them.", 0x07));
+                        "  /T  Move the files to the trash instead of deleting them.\r\n");
+    EXPECT_TRUE(Shows(11, 1, "  /T  Move the files to the trash instead of deleting them.", 0x07));
 }
 
-// Quiet, the moves may run side by side as deletions do; a file that stayed makes the run say
-// where the trash is, once, before the closing.
+// Quiet, the moves may run side by side as deletions do; each file that stayed is told as a
+// warning, and the files the trash did not take once more, with where the trash is, before the
+// closing.
 TEST_F(TrashTest, QuietRunQueuesEachMove)
 {
     for (Names args : {Names{"/t", "a.txt"}, Names{"A.TXT", "/T"}}) {
         SetUp();
+        H.refusals["C.TXT"] = kStayedDenied;
         EXPECT_EQ(Run(args), 0);
         Names calls(H.calls.end() - 10, H.calls.end());
         EXPECT_EQ(calls, (Names{"DisposeFile LOCKED.DAT to the trash, may queue", "FindNext: SUB", "FindNext: none",
-                                "FindClose", "FinishDisposing", "Trash B.TXT", "Trash C.TXT",
+                                "FindClose", "FinishDisposing", "Trash B.TXT", "Trash C.TXT: refused",
                                 "Trash LOCKED.DAT: refused", "TrashPlace", "ReadClock"}));
-        EXPECT_EQ(Output(), "<trash B.TXT><trash C.TXT><trash LOCKED.DAT refused>trash: C:\\TRASH\r\n" + kClosing);
-        EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"A.TXT", "LOCKED.DAT", "SUB"}));
+        const std::string told = "file: C.TXT - not moved: permission denied.\r\n"
+                                 "file: LOCKED.DAT - not moved: read-only.\r\n"
+                                 "1 file not moved: permission denied (trash: C:\\TRASH)\r\n";
+        EXPECT_EQ(Output(), "<trash B.TXT><trash C.TXT refused><trash LOCKED.DAT refused>" + told + kClosing);
+        EXPECT_EQ(H.warnings, told);
+        EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"A.TXT", "C.TXT", "LOCKED.DAT", "SUB"}));
         ExpectNothingDeleted();
     }
 }
 
-// Where every file went, or the host has nothing to tell, the trash is not mentioned.
-TEST_F(TrashTest, TrashIsNamedOnlyWhenSomethingStayed)
+// The trash's line counts the files it did not take, not those that stay anyway (read-only), with
+// their one reason, if they share one, and the place, if the host has one to tell; a listing's is
+// part of the list.
+TEST_F(TrashTest, TheTrashTellsWhatItDidNotTake)
 {
     const struct {
         Names args;
+        std::map<std::string, Outcome> refusals;
         const char* place;
-        std::string output;
+        std::string told;   // after the files' own lines
     } cases[] = {
-        {{"/t", "a.txt", "locked.dat"}, "C:\\TRASH", "<trash B.TXT><trash C.TXT>"},
-        {{"/t", "/v", "a.txt", "locked.dat"}, "C:\\TRASH",
-         "<trash B.TXT>file: B.TXT - moved to the trash.\r\n<trash C.TXT>file: C.TXT - moved to the trash.\r\n"},
-        {{"/t", "a.txt"}, "", "<trash B.TXT><trash C.TXT><trash LOCKED.DAT refused>"},
-        {{"/t", "/l", "a.txt"}, "",
-         "file: B.TXT - would go to the trash.\r\nfile: C.TXT - would go to the trash.\r\n"
-         "file: LOCKED.DAT - would stay: read-only.\r\n"},
+        {{"/t", "a.txt", "locked.dat"}, {}, "C:\\TRASH", ""},
+        {{"/t", "a.txt"}, {}, "C:\\TRASH", ""},
+        {{"/t", "a.txt"}, {{"B.TXT", kStayedDenied}, {"C.TXT", kStayedDenied}}, "C:\\TRASH",
+         "2 files not moved: permission denied (trash: C:\\TRASH)\r\n"},
+        {{"/t", "a.txt"}, {{"B.TXT", kStayedNoRoom}, {"C.TXT", kStayedDenied}}, "C:\\TRASH",
+         "2 files not moved (trash: C:\\TRASH)\r\n"},
+        {{"/t", "a.txt"}, {{"C.TXT", kStayed}}, "C:\\TRASH", "1 file not moved (trash: C:\\TRASH)\r\n"},
+        {{"/t", "a.txt"}, {{"C.TXT", kStayedTrashElsewhere}}, "",
+         "1 file not moved: the trash is on another file system\r\n"},
+        {{"/t", "/l", "a.txt"}, {{"C.TXT", kStayedNoRoom}}, "C:\\TRASH",
+         "1 file would not be moved: no room in the trash (trash: C:\\TRASH)\r\n"},
     };
     for (const auto& c : cases) {
         SetUp();
         H.trashPlace = c.place;
+        H.refusals = c.refusals;
         EXPECT_EQ(Run(c.args), 0);
-        EXPECT_EQ(Output(), c.output + kClosing) << c.args[1];
+        std::string output = Output();
+        std::string closing = c.told + kClosing;
+        ASSERT_GE(output.size(), closing.size());
+        EXPECT_EQ(output.substr(output.size() - closing.size()), closing) << output;
+        bool listing = c.args[1] == "/l";
+        EXPECT_EQ(H.warnings.find(c.told) != std::string::npos, !listing || c.told.empty()) << H.warnings;
         ExpectNothingDeleted();
     }
 }
 
 // The words of every outcome of a move, after the act under /V and in a listing; only a failure
-// is red. The trash is named after them.
+// is red. The trash's line follows them: six files it did not take (not the read-only one, the
+// one already gone, the one with a cut name), for several reasons.
 TEST_F(TrashTest, OutcomeWords)
 {
     const OutcomeCase cases[] = {
@@ -125,7 +145,8 @@ TEST_F(TrashTest, OutcomeWords)
         AddOutcomeFiles(cases, count);
         EXPECT_EQ(Run({listing ? "/l" : "/v", "/t", "keep"}), 0);
         ExpectOutcomeRows(cases, count, listing);
-        EXPECT_TRUE(Shows(4 + count, 1, "trash: C:\\TRASH", 0x07));
+        EXPECT_EQ(fake::Row(4 + count), listing ? "11 files would not be moved (trash: C:\\TRASH)"
+                                                : "11 files not moved (trash: C:\\TRASH)");
         EXPECT_EQ(fake::Row(5 + count), "");
         EXPECT_EQ(fake::Row(6 + count), "done!");
         ExpectNothingDeleted();
@@ -171,8 +192,7 @@ TEST_F(TrashTest, PromptAsksToMove)
                         "Move C.TXT to the trash (Y/n)? <key x>x\r\n"
                         "Move C.TXT to the trash (Y/n)? <key n>n\r\n"
                         "Move LOCKED.DAT to the trash (Y/n)? <key Y>Y\r\n<trash LOCKED.DAT refused>"
-                        "file: LOCKED.DAT - not moved: read-only.\r\n"
-                        "trash: C:\\TRASH\r\n" +
+                        "file: LOCKED.DAT - not moved: read-only.\r\n" +
                             kClosing);
     EXPECT_TRUE(Shows(4, 1, "Move ", 0x07));
     EXPECT_TRUE(Shows(4, 6, "B.TXT", 0x0F));

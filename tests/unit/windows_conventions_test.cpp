@@ -9,11 +9,12 @@ namespace {
 
 const std::string kUsage =
     kUsageHead +
+    "  /?  This screen.                                           --help\r\n"
     "  /P  Prompt for confirmation on delete of each file.\r\n"
     "  /V  Verbose mode. Tell what is happening.\r\n"
     "  /L  List the files that would be deleted; delete nothing.\r\n"
     "  /T  Move the files to the trash instead of deleting them.\r\n"
-    "  /?  This screen.                                           --help\r\n"
+    "  /Q  Quiet. Tell only what went wrong.\r\n"
     "      Show the version and nothing else.                     --version\r\n" +
     kUsageStatuses;
 
@@ -42,7 +43,7 @@ TEST_F(WindowsConventions, UsageScreenNamesTheOptionsThereAre)
     }
     SetUp();
     EXPECT_EQ(Run({"-n", "--version"}), 0);
-    EXPECT_EQ(H.transcript, "vorn 1.4\r\n");
+    EXPECT_EQ(H.transcript, "vorn " VORN_VERSION "\r\n");
 }
 
 // Letters after '-', the other names, "--" and any other parameter that starts with '-' are keep

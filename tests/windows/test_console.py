@@ -61,7 +61,7 @@ class Console(unittest.TestCase):
         self.assertEqual(listing(work), {"keep", "three"})
         coloured = t.screen(colours=True)
         # White (15) is bright white, light grey (7) the console's normal text, dark grey (8) bright black.
-        self.assertEqual(sgr(coloured[1])[:3], [("vorn v1.4 ", "97"), (":: ", "39"), ("coded by tavik[zolt!] ", "97")])
+        self.assertEqual(sgr(coloured[1])[:3], [("vorn v%s " % winerun.vornpty.VERSION, "97"), (":: ", "39"), ("coded by tavik[zolt!] ", "97")])
         self.assertEqual({fg for text, fg in sgr(coloured[2]) if "-" in text}, {"90"})
         report = [line for line in coloured if "file: " in line][0]
         self.assertEqual(sgr(report), [("file: ", "39"), ("one ", "97"), ("- deleted.", "39")])

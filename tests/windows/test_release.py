@@ -1,18 +1,22 @@
 """The release file: vorn.exe as built, the README and the licence (when the repository has one) in one folder
 named after the version."""
 import os
+import re
 import sys
 import unittest
 import zipfile
 
 ZIP, EXE, SOURCE = sys.argv[1:4]
 del sys.argv[1:4]
+# The project's version, from its one definition.
+with open(os.path.join(SOURCE, "CMakeLists.txt")) as lists:
+    VERSION = re.search(r"project\(vorn VERSION (\S+)", lists.read()).group(1)
 
 
 class Release(unittest.TestCase):
     def test_contents(self):
         folder = os.path.basename(ZIP)[:-len(".zip")]
-        self.assertEqual(folder, "vorn-1.4-windows-x86_64")
+        self.assertEqual(folder, "vorn-%s-windows-x86_64" % VERSION)
         wanted = {"vorn.exe", "README.md"} | ({"LICENSE"} if os.path.exists(os.path.join(SOURCE, "LICENSE")) else set())
         with zipfile.ZipFile(ZIP) as z:
             names = {n for n in z.namelist() if not n.endswith("/")}

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import winerun
-from winerun import (BANNER, CLOSING, USAGE, attrib, folder, listing, made_folder, read_until, run, start, touch,
+from winerun import (BANNER, CLOSING, attrib, folder, listing, made_folder, read_until, run, start, touch,
                      windows_path)
 
 # Each byte of a Linux name that is no UTF-8 is a U+FFFD to Wine, three bytes as UTF-8: 100 of them make
@@ -57,9 +57,11 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.lines[0], "")
         self.assertRegex(v.lines[1], "^" + BANNER + "$")
         self.assertEqual(v.lines[2], "-" * 80)
-        self.assertEqual(v.lines[3:5], ["", "done!"])
-        self.assertRegex(v.lines[5], "^" + CLOSING + "$")
-        self.assertEqual(len(v.lines), 6)
+        # What stayed is said, and the counts.
+        self.assertEqual(v.lines[3:7], ["file: ro.txt - not deleted: read-only.", "",
+                                        "5 files deleted, 2 kept. 1 stayed.", "done!"])
+        self.assertRegex(v.lines[7], "^" + CLOSING + "$")
+        self.assertEqual(len(v.lines), 8)
         self.assertNotIn(b"\x1b", v.raw)
 
     def test_listing_then_verbose_run(self):
@@ -152,6 +154,14 @@ class Sweep(unittest.TestCase):
         self.assertEqual((v.status, v.lines[-1]), (2, "Warning: -v does not exist!"))
         self.assertEqual(len(listing(work)), 5)
 
+    def test_quiet_run_writes_nothing_when_nothing_went_wrong(self):
+        # /Q: no banner, no counts, no closing; -q is a keep pattern here.
+        _, work = folder(self)
+        touch(work, "keep", "-q", "gone")
+        v = run(self, ["/Q", "keep", "-q"], work)
+        self.assertEqual((v.status, v.lines), (0, []))
+        self.assertEqual(listing(work), {"keep", "-q"})
+
     def test_a_file_gone_before_its_turn_and_the_time_waited(self):
         # While /P waits for its key, another program removes the file: vorn.exe says so, and nothing stayed.
         # The time waited counts in the elapsed line, which no longer than the whole run.
@@ -167,7 +177,9 @@ class Sweep(unittest.TestCase):
         self.assertEqual(err, b"")
         v = winerun.Run(proc.returncode, out + rest)
         self.assertEqual(v.status, 0)
-        self.assertEqual(v.lines[3:-3], ["Delete gone (Y/n)? y", "file: gone - already gone."])
+        # One already gone is neither deleted nor stayed.
+        self.assertEqual(v.lines[3:-1], ["Delete gone (Y/n)? y", "file: gone - already gone.", "",
+                                         "0 files deleted, 1 kept.", "done!"])
         seconds = float(re.fullmatch(r"Time elapsed: (\d+\.\d\d) seconds", v.lines[-1]).group(1))
         self.assertGreaterEqual(seconds, 1)
         self.assertLessEqual(seconds, took)
@@ -200,12 +212,18 @@ class Sweep(unittest.TestCase):
                 self.assertEqual(listing(work), {"a.txt", "gone.txt", ".bashrc"})
 
     def test_usage_and_version(self):
+        # One screen for /?, --help and no parameters, from the program's own table: every option
+        # after '/', --help and --version, no other long name.
         _, work = folder(self)
-        for args, status in ((["/?"], 0), (["--help"], 0), ([], 2)):
+        usage = run(self, ["--help"], work).lines[3:]
+        options = [line[2:4] for line in usage if line.startswith("  /")]
+        self.assertEqual(options, ["/?", "/P", "/V", "/L", "/T", "/Q"])
+        self.assertEqual(re.findall(r"--[a-z]+", "\n".join(usage)), ["--help", "--version"])
+        for args, status in ((["/?"], 0), ([], 2)):
             v = run(self, args, work)
-            self.assertEqual((v.status, v.lines[3:]), (status, USAGE))
+            self.assertEqual((v.status, v.lines[3:]), (status, usage))
         v = run(self, ["--version"], work)
-        self.assertEqual((v.status, v.lines), (0, ["vorn 1.4"]))
+        self.assertEqual((v.status, v.lines), (0, ["vorn " + winerun.vornpty.VERSION]))
 
     def test_parameters_as_windows_splits_them(self):
         # Wine quotes each argument into one command line, as a Windows shell would have it typed.

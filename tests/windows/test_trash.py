@@ -74,7 +74,8 @@ class Trash(unittest.TestCase):
         touch(work, "keep", "a", "b")
         v = run(self, ["/V", "/T", "keep"], work, env=env)
         self.assertEqual(v.status, 1)
-        self.assertEqual(v.reports(), ["file: a - not moved.", "file: b - not moved."])
+        # The Recycle Bin has no place to name; the files it did not take are counted after their lines.
+        self.assertEqual(v.reports(), ["2 files not moved", "file: a - not moved.", "file: b - not moved."])
         self.assertEqual(listing(work), {"keep", "a", "b"})
 
 

@@ -14,15 +14,6 @@ from vornpty import BANNER, CLOSING, folder, listing, made_folder, touch  # noqa
 
 WINE = VORN = PREFIX = PROBE = None
 GUARD = 30  # seconds after which a run is taken to hang
-# The usage screen: the '/' options and --help and --version, with the exit statuses of Linux.
-USAGE = vornpty.USAGE[:4] + [
-    "  /P  Prompt for confirmation on delete of each file.",
-    "  /V  Verbose mode. Tell what is happening.",
-    "  /L  List the files that would be deleted; delete nothing.",
-    "  /T  Move the files to the trash instead of deleting them.",
-    "  /?  This screen.                                           --help",
-    "      Show the version and nothing else.                     --version",
-] + vornpty.USAGE[-5:]
 
 
 def environment(extra=None):
@@ -45,12 +36,13 @@ class Run:
     def __init__(self, status, raw):
         self.status, self.raw = status, raw
         self.text = raw.decode("utf-8")
-        assert self.text.endswith("\r\n") and "\n" not in self.text.replace("\r\n", ""), raw
-        self.lines = self.text[:-2].split("\r\n")
+        # A quiet run that went right writes nothing at all.
+        assert self.text == "" or (self.text.endswith("\r\n") and "\n" not in self.text.replace("\r\n", "")), raw
+        self.lines = self.text[:-2].split("\r\n") if self.text else []
 
     def reports(self):
-        """The lines between the separator and the closing, in no particular order."""
-        return sorted(self.lines[3:-3])
+        """The lines between the separator and the counts, in no particular order."""
+        return sorted(self.lines[3:-4])
 
 
 def run(test, args, cwd, keys=b"", env=None):

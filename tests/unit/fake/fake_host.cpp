@@ -447,16 +447,26 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
     return Dispose(Str(name), way, wait == kAwait);
 }
 
-unsigned int FinishDisposing()
+void FinishDisposing()
 {
     H.calls.push_back("FinishDisposing");
-    unsigned int stayed = 0;
     for (const auto& queued : H.queued) {
         Outcome outcome = Dispose(queued.first, queued.second, true);
-        stayed += outcome != kDisposed && outcome != kAlreadyGone;
+        if (outcome != kDisposed)
+            H.undisposed.push_back({queued.first, outcome});
     }
     H.queued.clear();
-    return stayed;
+}
+
+// The queued disposals that left their file, in the order they were done.
+bool TakeUndisposed(Text* name, Outcome* outcome)
+{
+    if (H.undisposed.empty())
+        return false;
+    *name = ToText(H.undisposed.front().first);
+    *outcome = H.undisposed.front().second;
+    H.undisposed.pop_front();
+    return true;
 }
 
 Text TrashPlace()

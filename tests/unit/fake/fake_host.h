@@ -69,6 +69,7 @@ struct Host {
     // volume labels and read-only files stay without being named here.
     std::map<std::string, Outcome> refusals;
     std::vector<std::pair<std::string, DisposalWay>> queued;  // disposals queued and not yet done
+    std::deque<std::pair<std::string, Outcome>> undisposed;   // queued ones done that left the file, not yet taken
     std::string trashPlace;           // what TrashPlace gives
     bool emptyPatternFinds = false;   // a search for an empty name finds every entry
     unsigned long keepIndexBytes = 0; // what KeepIndexStorage was last asked for

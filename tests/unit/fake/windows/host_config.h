@@ -8,3 +8,8 @@ constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;
 constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 constexpr bool kHasTrash = true;
+// A quiet run (/Q) for scripts; the counts close every other run.
+constexpr bool kHasQuiet = true;
+constexpr bool kClosingCounts = true;
+constexpr char kWarningPrefix[] = "";
+constexpr const char* kOptionHint = nullptr;
