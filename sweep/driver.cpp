@@ -266,7 +266,7 @@ static const char* const kStayReasons[] = {
     kHasTrash ? ": no room in the trash" : "", kHasTrash ? ": the trash is on another file system" : "",
     kHasTrash ? ": the trash is not yours" : "", kHasTrash ? ": the trash is not a folder" : "",
     kHasTrash ? ": too many open files" : "", kHasTrash ? ": the file size limit" : "",
-    kHasTrash ? ": its record stayed: " : "",
+    kHasTrash ? ": its record stayed" : "",
 };
 static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kQueued - kStayed, "a reason for every stay");
 
@@ -288,8 +288,10 @@ static void Report(const Text& name, Outcome outcome)
     if (kind == 2) {
         PipeWrite(kStayReasons[outcome - kStayed]);
         if constexpr (kHasTrash) {
-            if (outcome == kStayedRecordStayed)
+            if (outcome == kStayedRecordStayed) {
+                PipeWrite(": ");
                 WriteShown(StrayRecord());
+            }
         }
         PipeWrite(Driver.ListMode ? "." : ".|07");
     }

@@ -2,12 +2,12 @@
 // disk, the records of a thread's quiet moves flushed together.
 #include "host/linux/trash.h"
 
-#include <atomic>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -132,14 +132,16 @@ int RenameIntoTrash(const char* name, const char* trashName)
     return renameat(Trash.runDir, name, Trash.filesDir, trashName) == 0 ? 0 : errno;
 }
 
-thread_local char strayRecord[PATH_MAX + NAME_MAX + 8];
+// The name in info/ of the record that the thread's last failed move left, or that the last file
+// taken from those that waited left.
+thread_local char strayRecord[NAME_MAX + 1];
 
 // Takes back the record of a file that stays; false, with the record noted, when it stays too.
 bool TakeBackRecord(const char* infoName)
 {
     if (unlinkat(Trash.infoDir, infoName, 0) == 0 || errno == ENOENT)
         return true;
-    snprintf(strayRecord, sizeof strayRecord, "%s/info/%s", Trash.path, infoName);
+    strcpy(strayRecord, infoName);
     return false;
 }
 
@@ -164,9 +166,9 @@ Outcome MoveUnderRecord(const char* name, const char* trashName, const char* inf
 }
 
 // The quiet moves of a thread that wait for one flush of their records, each given by its name
-// and its attempt; a thread takes one of kBatches at its first quiet move, or moves each file on
-// its own where none is left. The files that did not go wait, with their outcomes, until they
-// are taken.
+// and its attempt. A thread's first quiet move takes one of kBatches, made then, with room for as
+// many files that did not go, which wait with their outcomes until they are taken; a thread that
+// gets none moves each file on its own. Nothing of it is made for a run that moves no file quietly.
 constexpr unsigned int kBatches = 20;
 
 struct Waiting {
@@ -178,29 +180,61 @@ struct Batch {
     unsigned int count;
     Waiting files[kTrashBatch];
 };
-Batch batches[kBatches];
-std::atomic<unsigned int> batchesTaken{0};
-thread_local Batch* batch;
 
 struct Untrashed {
     char name[NAME_MAX + 1];
     Outcome outcome;
+    char record[NAME_MAX + 1];   // for kStayedRecordStayed, the record's name in info/
 };
 
-struct Left {
+// The batches made, and the files that did not go, in the room of batches times kTrashBatch,
+// under one lock: those from taken on are not yet taken; both go back to 0 when all are.
+struct Batches {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    unsigned int count = 0, taken = 0;   // both back to 0 when all are taken
-    Untrashed files[kBatches * kTrashBatch];
+    unsigned int made = 0;
+    Batch* batches[kBatches] = {};
+    Untrashed* left[kBatches] = {};
+    unsigned int count = 0, taken = 0;
 };
-Left left;
+Batches all;
+thread_local Batch* batch;
+thread_local bool noBatch;
+
+Untrashed& LeftAt(unsigned int i)
+{
+    return all.left[i / kTrashBatch][i % kTrashBatch];
+}
 
 void Leave(const char* name, Outcome outcome)
 {
-    pthread_mutex_lock(&left.lock);
-    Untrashed& u = left.files[left.count++];
+    pthread_mutex_lock(&all.lock);
+    Untrashed& u = LeftAt(all.count++);
     strcpy(u.name, name);
     u.outcome = outcome;
-    pthread_mutex_unlock(&left.lock);
+    strcpy(u.record, outcome == kStayedRecordStayed ? strayRecord : "");
+    pthread_mutex_unlock(&all.lock);
+}
+
+// The thread's batch, made at its first quiet move; false when none is left.
+bool HaveBatch()
+{
+    if (batch != nullptr || noBatch)
+        return batch != nullptr;
+    pthread_mutex_lock(&all.lock);
+    if (all.made < kBatches) {
+        Batch* made = static_cast<Batch*>(calloc(1, sizeof(Batch)));
+        Untrashed* room = static_cast<Untrashed*>(calloc(kTrashBatch, sizeof(Untrashed)));
+        if (made != nullptr && room != nullptr) {
+            all.batches[all.made] = batch = made;
+            all.left[all.made++] = room;
+        } else {
+            free(made);
+            free(room);
+        }
+    }
+    pthread_mutex_unlock(&all.lock);
+    noBatch = batch == nullptr;
+    return batch != nullptr;
 }
 
 Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batched);
@@ -227,12 +261,8 @@ void MoveBatch(Batch& b)
 // full; false when the thread has none.
 bool Await(const char* name, size_t length, unsigned int attempt)
 {
-    if (batch == nullptr) {
-        unsigned int taken = batchesTaken.fetch_add(1);
-        if (taken >= kBatches)
-            return false;
-        batch = &batches[taken];
-    }
+    if (!HaveBatch())
+        return false;
     Waiting& w = batch->files[batch->count++];
     memcpy(w.name, name, length + 1);
     w.attempt = attempt;
@@ -298,27 +328,32 @@ Outcome TrashFile(const char* name, bool batched)
 
 void FinishTrashing()
 {
-    unsigned int used = batchesTaken.load();
-    for (unsigned int i = 0; i < used && i < kBatches; ++i)
-        MoveBatch(batches[i]);
+    pthread_mutex_lock(&all.lock);
+    unsigned int made = all.made;
+    pthread_mutex_unlock(&all.lock);
+    for (unsigned int i = 0; i < made; ++i)
+        MoveBatch(*all.batches[i]);
 }
 
 bool TakeUntrashed(char (&name)[256], Outcome* outcome)
 {
-    pthread_mutex_lock(&left.lock);
-    bool any = left.taken < left.count;
+    pthread_mutex_lock(&all.lock);
+    bool any = all.taken < all.count;
     if (any) {
-        const Untrashed& u = left.files[left.taken++];
+        const Untrashed& u = LeftAt(all.taken++);
         strcpy(name, u.name);
         *outcome = u.outcome;
+        strcpy(strayRecord, u.record);   // for the caller's StrayRecordPath
     } else {
-        left.count = left.taken = 0;
+        all.count = all.taken = 0;
     }
-    pthread_mutex_unlock(&left.lock);
+    pthread_mutex_unlock(&all.lock);
     return any;
 }
 
 const char* StrayRecordPath()
 {
-    return strayRecord;
+    thread_local char path[PATH_MAX + NAME_MAX + 8];
+    snprintf(path, sizeof path, "%s/info/%s", Trash.path, strayRecord);
+    return path;
 }

@@ -24,7 +24,7 @@ const char* TrashPath();
 // kDisposed then says that the record is written: TakeUntrashed tells the file if it stays. May
 // be called from several threads at once.
 Outcome TrashFile(const char* name, bool batched);
-constexpr unsigned int kTrashBatch = 1024;
+constexpr unsigned int kTrashBatch = 512;
 
 // Moves the files that wait in the batches of every thread. Called when no thread trashes any
 // more.

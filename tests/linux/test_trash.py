@@ -623,9 +623,9 @@ class FailedMoves(unittest.TestCase):
                         under=traced(self, "-f", "-o", "/dev/null", *injected))
                 self.assertEqual(v.status, 1)
                 info = os.path.join(home_trash(home), "info")
-                if options:
-                    self.assertEqual(said(v), {n: "not moved: its record stayed: " + os.path.join(info, n + ".trashinfo")
-                                               if stays else "not moved" for n in contents})
+                # Quiet, the files that stayed are told too, after their moves waited for their batch.
+                self.assertEqual(said(v), {n: "not moved: its record stayed: " + os.path.join(info, n + ".trashinfo")
+                                           if stays else "not moved" for n in contents})
                 self.assertEqual(listing(work), {"keep"} | set(contents))
                 self.assertEqual(sorted(os.listdir(info)), sorted(n + ".trashinfo" for n in contents) if stays else [])
 
