@@ -848,6 +848,9 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
              ASSERT_EQ(mkfifo((t->HomeTrash() + "/info").c_str(), 0600), 0);
          },
          "/home/.local/share/Trash", kStayedTrashNotFolder},
+        // A home trash that cannot be looked at is still the one meant, never the mount's.
+        {"the home not searchable", false, true, [](HostTrash* t) { ASSERT_EQ(chmod(t->home.c_str(), 0600), 0); },
+         "/home/.local/share/Trash", kStayedDenied},
         {"XDG_DATA_HOME a file", false, false,
          [](HostTrash* t) {
              Write(t->home + "/afile", "");
