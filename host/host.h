@@ -12,12 +12,19 @@
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
 // other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
-// can go to a trash the user can take them back from); kHasQuiet (whether a run can be asked to
+// can go to a trash the user can take them back from); kShortNames (whether entries may have a
+// short name that the search matches too); kCutsCommandLine (whether the system cuts a command
+// line too long for it, unsaid); kHasQuiet (whether a run can be asked to
 // say no more than what went wrong) and kClosingCounts (whether a run closes with its counts);
 // kWarningPrefix, what opens each warning (the program's name where warnings share a stream with
 // other programs'), and kOptionHint, the line after a refused option, or nullptr. The build puts
 // the folder of its variant on the include path.
 #include "host_config.h"
+
+// The place a host with a trash moves files to, as its usage screen names it.
+#ifndef VORN_TRASH_NAME
+#define VORN_TRASH_NAME "the trash"
+#endif
 
 // How a run ended, as the host's exit status tells it: the run did all it was asked; the sweep
 // ran but left some file it meant to dispose of; the run was refused before anything was touched.
@@ -51,6 +58,10 @@ struct ClockReading {
 unsigned int ArgCount();
 Text ArgText(unsigned int i);
 unsigned int ArgLength(unsigned int i);
+
+// Whether the command line is as long as the system passes to a program, so that more of it may
+// have been cut. Only hosts with kCutsCommandLine have it.
+bool CommandLineFull();
 
 // Storage for the keep patterns' index, asked for once, at start-up, for the parameters given:
 // bytes, zeroed and aligned for any object, that last the run; 0 when the host cannot give
@@ -90,6 +101,11 @@ constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
 void FindClose(DirEntry* entry);
+
+// The entry's short name (8.3) where the system's search matches it too, so that what the search
+// finds by it is kept by the same pattern; empty where it has none. Only hosts with kShortNames
+// have it.
+Text ShortName(const DirEntry& entry);
 
 // Whether the drive and directory part of a keep pattern (as typed, up to and including its
 // last separator) leads to the run's directory, whose path with a trailing separator is curDir.

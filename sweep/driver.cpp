@@ -84,13 +84,26 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
         Warn("the current directory cannot be read!", ending);
 }
 
+// Whether a keep pattern spares the entry, by its name (lowered) or by the short name the system's
+// search matches too, and marks each that does.
+static bool IndexSparesEntry(const DirEntry& entry, const Text& lowerName)
+{
+    bool spared = IndexSpares(lowerName);
+    if constexpr (kShortNames) {
+        Text shortName = ShortName(entry);
+        if (shortName.len > 0 && IndexSpares(LowerStr(shortName)))
+            spared = true;
+    }
+    return spared;
+}
+
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
 // pattern spares one.
 static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 {
     for (; status == 0; status = FindNext(entry)) {
         if (!IsDotEntry(entry->name))
-            IndexSpares(LowerStr(entry->name));
+            IndexSparesEntry(*entry, LowerStr(entry->name));
         if (UnsparedKeeps() == 0)
             break;
     }
@@ -190,6 +203,11 @@ static void Validate()
     if (ending == kVersion)
         End(kVersion);
     ShowBanner();
+    // The files of the patterns after a cut would go.
+    if constexpr (kCutsCommandLine) {
+        if (CommandLineFull())
+            Warn("the command line is too long!");
+    }
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
@@ -221,7 +239,7 @@ static void DecideEntry()
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
         if (SameText(lowerName, kSelfNames[i]))
             Driver.DeleteIt = false;
-    if (IndexSpares(lowerName))
+    if (IndexSparesEntry(Driver.SearchEntry, lowerName))
         Driver.DeleteIt = false;
 }
 

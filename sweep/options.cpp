@@ -30,7 +30,7 @@ const Option kOptions[] = {
      "  /L  List the files that would be deleted; delete nothing.", {DashOnly("--dry-run")}},
     // Where a build has no trash, none of its texts are in the program.
     {'t', 't', kHasTrash, kPasses, &Driver.TrashMode,
-     kHasTrash ? "  /T  Move the files to the trash instead of deleting them." : nullptr,
+     kHasTrash ? "  /T  Move the files to " VORN_TRASH_NAME " instead of deleting them." : nullptr,
      {kHasTrash ? DashOnly("--trash") : nullptr}},
     {'q', 'q', kHasQuiet, kPasses, &Driver.QuietMode,
      kHasQuiet ? "  /Q  Quiet. Tell only what went wrong." : nullptr, {kHasQuiet ? DashOnly("--quiet") : nullptr}},

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes host/terminal/disguising.cpp, the table of the characters that can disguise a name on a
-terminal, from Unicode's own data files: every code point of the general categories Cf, Zl and Zp
+"""Writes host/disguising.cpp, the table of the characters that can disguise a name on a
+screen (every host that shows names shows them as U+FFFD), from Unicode's own data files: every code point of the general categories Cf, Zl and Zp
 (UnicodeData.txt) and every default-ignorable one (DerivedCoreProperties.txt), as ranges in order.
 
 The files come with Debian's package unicode-data (in /usr/share/unicode); --data names another
@@ -71,9 +71,9 @@ def source(table, version):
         line += " " + cell
     lines.append(line)
     return f"""\
-// The characters that can disguise a name on a terminal, by Unicode {version}: written by
+// The characters that can disguise a name on a screen, by Unicode {version}: written by
 // tools/disguising.py from UnicodeData.txt and DerivedCoreProperties.txt; run it, do not edit.
-#include "host/terminal/disguising.h"
+#include "host/disguising.h"
 
 namespace {{
 
@@ -109,7 +109,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--data", default="/usr/share/unicode",
                         help="the folder of UnicodeData.txt and DerivedCoreProperties.txt")
-    parser.add_argument("--out", default=os.path.join(ROOT, "host", "terminal", "disguising.cpp"))
+    parser.add_argument("--out", default=os.path.join(ROOT, "host", "disguising.cpp"))
     args = parser.parse_args()
     for name in ("UnicodeData.txt", "DerivedCoreProperties.txt"):
         if not os.path.isfile(os.path.join(args.data, name)):

@@ -31,6 +31,12 @@ Text TailWord(unsigned int wanted, unsigned int& count)
 }
 }  // namespace
 
+// DOS holds 126 characters of a tail and the CR after them.
+bool CommandLineFull()
+{
+    return CommandTail[0] >= 126;
+}
+
 unsigned int ArgCount()
 {
     unsigned int count;

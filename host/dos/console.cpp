@@ -1,5 +1,7 @@
 // The DOS text screen and keyboard: characters written as cells into video memory at the BIOS
 // cursor, keys from the BIOS, and the break key, which ends the run at the next output or key.
+// Where standard output is no console (a file, a pipe, a printer), the text goes there through
+// DOS instead, plain, without colours, so that it can be kept.
 #include "host/dos/console.h"
 
 #include "host/common.h"
@@ -14,6 +16,22 @@ uint16_t pageStart;   // offset of the active page in video memory
 uint8_t page;
 uint8_t columns;
 uint8_t rows;
+
+// Redirected output, and the column it reached (from 0).
+bool redirected;
+uint8_t outColumn;
+
+// Through DOS's character output, which writes to standard output wherever it goes.
+void PutRedirected(unsigned char ch)
+{
+    if (ch == '\a')
+        return;
+    outColumn = ch == '\r' || ch == '\n' ? 0 : static_cast<uint8_t>(outColumn + 1);
+    Registers r{};
+    r.ax = 0x0200;
+    r.dx = ch;
+    Interrupt<0x21>(r);
+}
 
 struct Cursor {
     uint8_t row, column;
@@ -66,6 +84,10 @@ void Bell()
 
 void Put(unsigned char ch)
 {
+    if (redirected) {
+        PutRedirected(ch);
+        return;
+    }
     Cursor c = GetCursor();
     if (ch == '\r') {
         c.column = 0;
@@ -121,11 +143,18 @@ void ConsoleStart()
     r.bx = static_cast<uint16_t>(page << 8);
     Interrupt<0x10>(r);
     TakeStartAttribute(static_cast<unsigned char>(r.ax >> 8));
+
+    // Standard output is the console where DOS calls it a device (bit 7) that is the console's
+    // output (bit 1).
+    r = {};
+    r.ax = 0x4400;
+    r.bx = 1;
+    redirected = Interrupt<0x21>(r) || (r.dx & 0x82) != 0x82;
 }
 
 unsigned int CursorColumn()
 {
-    return GetCursor().column + 1u;
+    return (redirected ? outColumn : GetCursor().column) + 1u;
 }
 
 void WriteChar(unsigned char ch)
@@ -134,7 +163,7 @@ void WriteChar(unsigned char ch)
     Put(ch);
 }
 
-// Every character is in video memory as soon as WriteChar returns.
+// Every character is in video memory, or with DOS, as soon as WriteChar returns.
 void FlushScreen()
 {
 }

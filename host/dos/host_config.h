@@ -29,6 +29,9 @@ constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
+constexpr bool kShortNames = false;
+// DOS passes at most 126 characters of a command line, and cuts a longer one unsaid.
+constexpr bool kCutsCommandLine = true;
 // No quiet run and no counts: the program's size has no room for them.
 constexpr bool kHasQuiet = false;
 constexpr bool kClosingCounts = false;

@@ -34,6 +34,8 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 // A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard
 // error with other programs', so they name the program, and a refused option points to the help.
 constexpr bool kHasQuiet = true;

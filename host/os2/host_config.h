@@ -24,6 +24,8 @@ constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
 constexpr bool kHasTrash = false;
+constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 // As the DOS build: no quiet run and no counts.
 constexpr bool kHasQuiet = false;
 constexpr bool kClosingCounts = false;

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "host/terminal/disguising.h"
+#include "host/disguising.h"
 #include "host/terminal/layer.h"
 
 namespace {

@@ -1,18 +1,28 @@
 // The Windows host's screen and keys. On a console, text goes out as UTF-16 in the PC colour
 // attributes, which the console takes as they are; redirected, it is plain UTF-8 with CR LF line
-// ends. Keys are console input records, or bytes where no console gives them.
+// ends. Warnings go to standard error the same way. Keys are console input records, or bytes where
+// no console gives them.
 #include <windows.h>
 
 #include "host/common.h"
+#include "host/disguising.h"
 #include "host/host.h"
 #include "host/windows/console.h"
 #include "host/windows/utf.h"
 
 namespace {
 
-HANDLE output;
+// A stream the program writes to: a console, or what it was redirected to.
+struct Stream {
+    HANDLE handle;
+    bool console;   // attributes, cursor and wrapping are the console's own
+};
+Stream screen, errors;   // standard output and standard error
+
+HANDLE output;          // the stream written to now: standard error during a warning
+bool toConsole;
+bool warning;
 HANDLE keys;
-bool toConsole;         // the output is a console: attributes, cursor and wrapping are its own
 bool coloured;          // the console's colours are set: NO_COLOR is not set (or empty)
 bool keysFromConsole;   // keys come as input records of a console
 WORD keptAttribute;
@@ -62,13 +72,21 @@ void Flush()
     LeaveCriticalSection(&writing);
 }
 
+// Colours go to the console that standard output shows on, and to nothing redirected.
 void ShowAttribute()
 {
-    if (!coloured || shownAttribute == TextAttribute)
+    if (!coloured || !toConsole || shownAttribute == TextAttribute)
         return;
     Flush();
     shownAttribute = TextAttribute;
     SetConsoleTextAttribute(output, shownAttribute);
+}
+
+void UseStream(const Stream& stream)
+{
+    Flush();
+    output = stream.handle;
+    toConsole = stream.console;
 }
 
 void PutUnit(char16_t u)
@@ -95,13 +113,12 @@ bool IsWide(char32_t c)
 }
 
 // Characters that would act instead of being seen, or could make a name read as another one:
-// controls, C1 codes, surrogates that pair with nothing, and the format characters that reorder
-// text or take no room. They are shown as U+FFFD.
+// controls, C1 codes, surrogates that pair with nothing, and those of the table every host shares.
+// They are shown as U+FFFD.
 bool IsShown(char32_t c)
 {
     return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && !(c >= 0xD800 && c <= 0xDFFF) &&
-           !(c >= 0x200B && c <= 0x200F) && !(c >= 0x202A && c <= 0x202E) && !(c >= 0x2066 && c <= 0x2069) &&
-           c != 0xFEFF;
+           !IsDisguising(c);
 }
 
 void Show(char32_t c)
@@ -142,21 +159,26 @@ void ShowLineRest()
     lineShown = lineUsed;
 }
 
+// A line end ends a warning: the output goes back to standard output.
 void LineEnd()
 {
     if (toConsole) {
         PutUnit('\r');
         PutUnit('\n');
-        return;
+    } else {
+        PutByte('\r');
+        PutByte('\n');
+        if (lineAsked) {
+            ShowLineRest();
+            WriteConsoleUnits(promptConsole, u"\r\n", 2);
+            lineAsked = false;
+        }
+        lineUsed = lineShown = 0;
     }
-    PutByte('\r');
-    PutByte('\n');
-    if (lineAsked) {
-        ShowLineRest();
-        WriteConsoleUnits(promptConsole, u"\r\n", 2);
-        lineAsked = false;
+    if (warning) {
+        warning = false;
+        UseStream(screen);
     }
-    lineUsed = lineShown = 0;
 }
 
 // The program's own controls. Redirected, a line end is its only one.
@@ -200,9 +222,9 @@ void ShowByte(unsigned char b)
 void RestoreModes()
 {
     if (coloured)
-        SetConsoleTextAttribute(output, keptAttribute);
-    if (toConsole)
-        SetConsoleMode(output, keptOutputMode);
+        SetConsoleTextAttribute(screen.handle, keptAttribute);
+    if (screen.console)
+        SetConsoleMode(screen.handle, keptOutputMode);
     if (keysFromConsole)
         SetConsoleMode(keys, keptKeysMode);
 }
@@ -240,7 +262,7 @@ void TakeKeys()
         return;
     // Single keys, no echo, no mouse or window events; Ctrl-C stays a break.
     SetConsoleMode(keys, ENABLE_PROCESSED_INPUT | (keptKeysMode & ENABLE_EXTENDED_FLAGS));
-    if (!toConsole)
+    if (!screen.console)
         promptConsole = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
 }
@@ -289,8 +311,12 @@ bool ReadConsoleKey(unsigned short* answer)
 void ScreenStart()
 {
     InitializeCriticalSection(&writing);
-    output = GetStdHandle(STD_OUTPUT_HANDLE);
-    toConsole = GetConsoleMode(output, &keptOutputMode) != 0;
+    DWORD mode;
+    screen = {GetStdHandle(STD_OUTPUT_HANDLE), false};
+    screen.console = GetConsoleMode(screen.handle, &keptOutputMode) != 0;
+    errors = {GetStdHandle(STD_ERROR_HANDLE), false};
+    errors.console = GetConsoleMode(errors.handle, &mode) != 0;
+    UseStream(screen);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (toConsole && GetConsoleScreenBufferInfo(output, &info)) {
         keptAttribute = info.wAttributes;
@@ -353,7 +379,10 @@ unsigned short WaitForKey()
     return ReadFile(keys, &ch, 1, &count, nullptr) && count == 1 ? ch : 'N';
 }
 
-// Warnings are shown with the rest of the run, on the console or in what it was redirected to.
+// Up to its line end, after all output before it.
 void StartWarning()
 {
+    if (!warning)
+        UseStream(errors);
+    warning = true;
 }

@@ -26,6 +26,51 @@ Outcome StayedFor(DWORD error)
     }
 }
 
+// FileDispositionInfoEx (Windows 10 and later) and its flags.
+const FILE_INFO_BY_HANDLE_CLASS kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+struct DispositionEx {
+    DWORD flags;
+};
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosix = 0x2;   // the name goes at once, not when the last handle closes
+
+// The answers of a system or file system that has no FileDispositionInfoEx.
+bool Unsupported(DWORD error)
+{
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// Whether another program has the file open for its data: an open that shares only deletion fails then.
+bool HeldElsewhere(const wchar_t* path)
+{
+    HANDLE probe = CreateFileW(path, DELETE, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
+}
+
+// Deletes the open file at path, or (act false) judges whether it would go. With POSIX semantics its
+// name goes at once, even while another program holds the file open. Without them the name would stay
+// listed until that program closes it, which may be never: such a file stays, in use. A judgement asks
+// for no deletion (no flags), only whether the system has the semantics.
+Outcome Delete(HANDLE h, const wchar_t* path, bool act)
+{
+    DispositionEx disposition = {act ? kDispositionDelete | kDispositionPosix : 0};
+    if (SetFileInformationByHandle(h, kDispositionInfoEx, &disposition, sizeof disposition))
+        return kDisposed;
+    DWORD error = GetLastError();
+    if (!Unsupported(error))
+        return StayedFor(error);
+    if (HeldElsewhere(path))
+        return kStayedInUse;
+    FILE_DISPOSITION_INFO disposal = {TRUE};
+    if (act && !SetFileInformationByHandle(h, FileDispositionInfo, &disposal, sizeof disposal))
+        return StayedFor(GetLastError());
+    return kDisposed;
+}
+
 // Moves the file at path (the run's prefix and its name) to the Recycle Bin. The shell takes no
 // "\\?\" paths: it gets the plain path, in a list of one ended by two NULs, and never a name with
 // its wildcards. Where it cannot recycle, the shell deletes: FOF_WANTNUKEWARNING makes it ask first
@@ -83,12 +128,13 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
     if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
         !IsNamedFile(h, path)) {
         outcome = kStayed;
+    } else if (IsOwnFile(info)) {
+        // Another name of a file the run writes to: it is in use, by this very run.
+        outcome = kStayedInUse;
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
         outcome = kStayedReadOnly;
-    } else if (wait != kJudge && way == kDelete) {
-        FILE_DISPOSITION_INFO disposal = {TRUE};
-        if (!SetFileInformationByHandle(h, FileDispositionInfo, &disposal, sizeof disposal))
-            outcome = StayedFor(GetLastError());
+    } else if (way == kDelete) {
+        outcome = Delete(h, path, wait != kJudge);
     }
     CloseHandle(h);
     return outcome == kDisposed && way == kTrash && wait != kJudge ? Recycle(path) : outcome;

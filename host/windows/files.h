@@ -26,3 +26,18 @@ bool RunPath(const Text& name, wchar_t (&path)[kPathRoom]);
 
 // Whether the file open as h is the one RunPath gave the path of, not one a link led to.
 bool IsNamedFile(HANDLE h, const wchar_t* path);
+
+// The path of an open file or directory on its volume, in a buffer of the host's; nullptr where
+// the system does not tell it.
+struct NameOnVolume {
+    DWORD length;   // in bytes
+    wchar_t name[kPathRoom];
+};
+const NameOnVolume* PathOnVolume(HANDLE h);
+
+// Takes the files that standard output and standard error go to as the run's own: by their names
+// in the run's directory, which the sweep passes over as it does the program's, and by what
+// identifies them. Called once the run's directory is held.
+void TakeOwnFiles();
+// Whether the file is one of the run's own, by whatever name.
+bool IsOwnFile(const BY_HANDLE_FILE_INFORMATION& info);

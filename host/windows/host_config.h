@@ -5,10 +5,12 @@ typedef int ClockField;
 typedef int ElapsedField;
 
 // The handle of an open search (a HANDLE, kept opaque so that this header needs no system
-// header; null while none is open) and the search's mask.
+// header; null while none is open), the search's mask, and the short name of the entry it found,
+// NUL-terminated (empty for none).
 struct HostSearch {
     void* handle;
     unsigned char mask;
+    char16_t shortName[14];
 };
 
 constexpr unsigned char kSearchMask = 0x37;   // no volume labels: a directory search has none
@@ -26,12 +28,17 @@ constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+#define VORN_TRASH_NAME "the Recycle Bin"
+// Where the volume makes 8.3 names, the search matches them as well as the names themselves.
+constexpr bool kShortNames = true;
+constexpr bool kCutsCommandLine = false;
 // A quiet run (/Q) for scripts; the counts close every other run.
 constexpr bool kHasQuiet = true;
 constexpr bool kClosingCounts = true;
 constexpr char kWarningPrefix[] = "";
 constexpr const char* kOptionHint = nullptr;
-constexpr unsigned int kSelfNameCount = 1;
+// The program, and the files in the run's directory that its standard output and error go to.
+constexpr unsigned int kSelfNameCount = 3;
 extern const char* const kSelfNames[kSelfNameCount];
 constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;

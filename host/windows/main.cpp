@@ -7,8 +7,6 @@
 #include "host/windows/files.h"
 #include "sweep/driver.h"
 
-const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
-
 namespace {
 LARGE_INTEGER started;
 LARGE_INTEGER ticksPerSecond;

@@ -49,11 +49,7 @@ bool Identify(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* info)
     return known;
 }
 
-// The path of an open file or directory on its volume, in a buffer of the host's.
-struct NameOnVolume {
-    DWORD length;   // in bytes
-    wchar_t name[kPathRoom];
-};
+}  // namespace
 
 const NameOnVolume* PathOnVolume(HANDLE h)
 {
@@ -62,8 +58,6 @@ const NameOnVolume* PathOnVolume(HANDLE h)
                ? &found
                : nullptr;
 }
-
-}  // namespace
 
 // Where links of the system underneath are not links to Windows (Wine's are followed by every call), a file opened by a
 // link's name is its target, whose path the system gives for the handle.
@@ -130,6 +124,7 @@ void HoldRunDirectory()
     runPath = TextOfUnits(Units(path), &cut);
     if (cut || runPath.len > 255 - 4 || length == 0)
         runPath = MakeText(".");
+    TakeOwnFiles();
 }
 
 // The system resolves the directory part as it would open it (case, short names, links, "..")

@@ -32,6 +32,9 @@ bool TakeEntry(const WIN32_FIND_DATAW& found, DirEntry* entry)
     bool cut;
     entry->name = TextOfUnits(reinterpret_cast<const char16_t*>(found.cFileName), &cut);
     entry->attr = cut ? static_cast<unsigned char>(attr | kNameCut) : attr;
+    for (unsigned int i = 0; i < 14; ++i)
+        entry->search.shortName[i] = static_cast<char16_t>(found.cAlternateFileName[i]);
+    entry->search.shortName[13] = 0;
     return true;
 }
 
@@ -66,7 +69,8 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     if (!known)
         return kNoMoreFiles;
     WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileExW(path, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+    // The standard information holds the short name, by which the search matches too.
+    HANDLE h = FindFirstFileExW(path, FindExInfoStandard, &found, FindExSearchNameMatch, nullptr,
                                 FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE)
         return SearchStatus(GetLastError());
@@ -84,6 +88,12 @@ unsigned int FindNext(DirEntry* entry)
             return SearchStatus(GetLastError());
     } while (!TakeEntry(found, entry));
     return 0;
+}
+
+Text ShortName(const DirEntry& entry)
+{
+    bool cut;
+    return TextOfUnits(entry.search.shortName, &cut);
 }
 
 void FindClose(DirEntry* entry)

@@ -82,6 +82,11 @@ class Disk:
         self.mtools("mmd", f"::{path}")
         self.attrib(path, attrs)
 
+    def read(self, path):
+        """A file's bytes as they are on the disk."""
+        return subprocess.run(["mtype", "-i", str(self.image), f"::{path}"], check=True,
+                              capture_output=True).stdout
+
     def names(self, path="/"):
         """What mdir lists in a folder: upper-case names, folders with a trailing '/'."""
         names = []
@@ -154,29 +159,40 @@ class Result:
         return pieces
 
 
-def run_dos(folder, disk, jobs):
-    """Runs the jobs one after another in one DOSBox session with the disk as drive A: and the
-    programs on drive C:; gives a Result for each."""
+def dosbox(folder, disk, commands):
+    """Runs the commands in one DOSBox session, by its own shell, with the disk as drive A: (the
+    current drive) and VORN.EXE and HARNESS.EXE on drive C:, which is folder/c; gives what DOSBox
+    said."""
     folder = Path(folder)
     drive_c = folder / "c"
-    drive_c.mkdir()
+    drive_c.mkdir(exist_ok=True)
     shutil.copy(VORN, drive_c / "VORN.EXE")
     shutil.copy(HARNESS, drive_c / "HARNESS.EXE")
-    lines = [f"mount c {drive_c}", f"imgmount a {disk.image} -t floppy", "a:"]
-    for number, job in enumerate(jobs, 1):
-        (drive_c / f"JOB{number}.DAT").write_bytes(job.encode())
-        lines += [f"cd {job.folder}", f"c:\\harness.exe c:\\job{number}.dat c:\\res{number}.dat"]
+    lines = [f"mount c {drive_c}", f"imgmount a {disk.image} -t floppy", "a:"] + list(commands)
     config = folder / "dosbox.conf"
     config.write_text(CONFIG + "\n".join(lines + ["exit"]) + "\n")
     # A home of its own, since DOSBox writes a configuration file there; no display, no sound.
     env = dict(os.environ, HOME=str(folder), SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     log = subprocess.run(["dosbox", "-conf", str(config), "-exit"], env=env, cwd=folder,
                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    return log.stdout + log.stderr
+
+
+def run_dos(folder, disk, jobs):
+    """Runs the jobs one after another in one DOSBox session with the disk as drive A: and the
+    programs on drive C:; gives a Result for each."""
+    drive_c = Path(folder) / "c"
+    drive_c.mkdir()
+    commands = []
+    for number, job in enumerate(jobs, 1):
+        (drive_c / f"JOB{number}.DAT").write_bytes(job.encode())
+        commands += [f"cd {job.folder}", f"c:\\harness.exe c:\\job{number}.dat c:\\res{number}.dat"]
+    said = dosbox(folder, disk, commands)
     results = []
     for number in range(1, len(jobs) + 1):
         out = drive_c / f"RES{number}.DAT"
         if not out.exists():
-            raise AssertionError(f"job {number} left no result; DOSBox said:\n{log.stdout}{log.stderr}")
+            raise AssertionError(f"job {number} left no result; DOSBox said:\n{said}")
         results.append(Result(out.read_bytes()))
     return results
 

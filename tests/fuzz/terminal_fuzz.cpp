@@ -17,8 +17,8 @@
 
 #include "host/common.h"
 #include "host/host.h"
+#include "host/disguising.h"
 #include "host/linux/console.h"
-#include "host/terminal/disguising.h"
 #include "host/terminal/output.h"
 #include "util/screen.h"
 

@@ -1,53 +1,34 @@
 """The real vorn in tmux, a real terminal emulator: what a person sees on an 80x25 screen, and keys typed at its prompt."""
 import os
 import shlex
-import subprocess
 import sys
 import time
 import unittest
 
-import vornpty
-from vornpty import folder, listing, touch
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import tmuxpane  # noqa: E402  (the tmux pane that the Windows tests drive too)
+import vornpty  # noqa: E402
+from vornpty import folder, listing, touch  # noqa: E402
 
 
-class Tmux:
-    """One tmux server of the test's own (its own socket), running vorn in a window of 80x25."""
-
-    # Each server gets a socket never used before: one that a killed server is still leaving
-    # refuses a new session.
-    servers = 0
+class Tmux(tmuxpane.Pane):
+    """vorn in a tmux window of 80x25, run by a shell that writes its exit status beside its folder."""
 
     def __init__(self, test, work, args):
-        Tmux.servers += 1
-        self.socket = "vorn-test-%d-%d" % (os.getpid(), Tmux.servers)
         self.status = os.path.join(os.path.dirname(work), "status")
         command = "cd %s && %s %s; echo $? > %s; sleep 60" % (
             shlex.quote(work), shlex.quote(vornpty.VORN), " ".join(map(shlex.quote, args)), shlex.quote(self.status))
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", command)
-        test.addCleanup(self.tmux, "kill-server")
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
-                              check=True, capture_output=True, text=True).stdout
-
-    def screen(self, colours=False):
-        return self.tmux("capture-pane", "-p", *(["-e"] if colours else [])).split("\n")
+        super().__init__(test, command)
 
     def prompts(self):
         return [line for line in self.screen() if "(Y/n)?" in line]
 
     def wait_for_prompts(self, count):
-        for _ in range(200):
-            if len(self.prompts()) >= count:
-                return
-            time.sleep(0.05)
-        raise AssertionError("%d prompts never shown; screen: %r" % (count, self.screen()))
-
-    def keys(self, *keys):
-        self.tmux("send-keys", *keys)
+        self.wait(lambda lines: len([line for line in lines if "(Y/n)?" in line]) >= count, "%d prompts" % count)
 
     def exit_status(self):
-        for _ in range(200):
+        deadline = time.monotonic() + tmuxpane.GUARD
+        while time.monotonic() < deadline:
             if os.path.exists(self.status):
                 with open(self.status) as f:
                     text = f.read().strip()

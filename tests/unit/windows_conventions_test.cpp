@@ -13,7 +13,7 @@ const std::string kUsage =
     "  /P  Prompt for confirmation on delete of each file.\r\n"
     "  /V  Verbose mode. Tell what is happening.\r\n"
     "  /L  List the files that would be deleted; delete nothing.\r\n"
-    "  /T  Move the files to the trash instead of deleting them.\r\n"
+    "  /T  Move the files to the Recycle Bin instead of deleting them.\r\n"
     "  /Q  Quiet. Tell only what went wrong.\r\n"
     "      Show the version and nothing else.                     --version\r\n" +
     kUsageStatuses;

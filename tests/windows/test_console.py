@@ -66,6 +66,18 @@ class Console(unittest.TestCase):
         report = [line for line in coloured if "file: " in line][0]
         self.assertEqual(sgr(report), [("file: ", "39"), ("one ", "97"), ("- deleted.", "39")])
 
+    def test_a_warning_on_the_console_error_stream(self):
+        # Standard error is the console too: the warning shows there after the banner, in its colours.
+        _, work = folder(self)
+        touch(work, "keep")
+        t = Tmux(self, work, vorn("07", "nosuch"))
+        self.assertEqual(probed(t), ("07", "7", "2"))
+        lines = t.screen()
+        self.assertEqual(lines[2:4], ["-" * 80, "Warning: nosuch does not exist!"])
+        warning = [line for line in t.screen(colours=True) if "Warning: " in line][0]
+        self.assertEqual(sgr(warning)[:2], [("Warning: ", "97"), ("nosuch does not exist!", "39")])
+        self.assertEqual(listing(work), {"keep"})
+
     def test_no_color(self):
         _, work = folder(self)
         touch(work, "keep", "gone")

@@ -1,5 +1,5 @@
-"""The release file: vorn.exe as built, the README and the licence (when the repository has one) in one folder
-named after the version."""
+"""The release file: vorn.exe as built, the README for Windows (CR LF line ends, the version) and the licence
+(when the repository has one) in one folder named after the version."""
 import os
 import re
 import sys
@@ -17,14 +17,24 @@ class Release(unittest.TestCase):
     def test_contents(self):
         folder = os.path.basename(ZIP)[:-len(".zip")]
         self.assertEqual(folder, "vorn-%s-windows-x86_64" % VERSION)
-        wanted = {"vorn.exe", "README.md"} | ({"LICENSE"} if os.path.exists(os.path.join(SOURCE, "LICENSE")) else set())
+        wanted = {"vorn.exe", "README.txt"} | ({"LICENSE"} if os.path.exists(os.path.join(SOURCE, "LICENSE")) else set())
         with zipfile.ZipFile(ZIP) as z:
             names = {n for n in z.namelist() if not n.endswith("/")}
             self.assertEqual(names, {folder + "/" + n for n in wanted})
             with open(EXE, "rb") as f:
                 self.assertEqual(z.read(folder + "/vorn.exe"), f.read())
-            with open(os.path.join(SOURCE, "README.md"), "rb") as f:
-                self.assertEqual(z.read(folder + "/README.md"), f.read())
+            readme = z.read(folder + "/README.txt")
+        # Every line ends in CR LF, as Notepad and type show it.
+        self.assertTrue(readme.endswith(b"\r\n"))
+        self.assertNotIn(b"\n", readme.replace(b"\r\n", b""))
+        self.assertNotIn(b"\r", readme.replace(b"\r\n", b""))
+        text = readme.decode("ascii")
+        self.assertIn("Version %s." % VERSION, text)
+        self.assertNotIn("@", text)
+        # It is the users' README: no developers' commands, and the Recycle Bin to bring files back.
+        for developers in ("./", "apt", "cmake", "sudo"):
+            self.assertNotIn(developers, text)
+        self.assertIn("Recycle Bin", text)
 
     def test_program_needs_no_library_beside_it(self):
         # The DLLs it imports are the system's own: shell32 for the Recycle Bin.

@@ -8,8 +8,8 @@ import time
 import unittest
 
 import winerun
-from winerun import (BANNER, CLOSING, attrib, folder, listing, made_folder, read_until, run, start, touch,
-                     windows_path)
+from winerun import (BANNER, CLOSING, attrib, folder, listing, made_folder, read_until, run, run_in_cmd, start,
+                     touch, windows_path)
 
 # Each byte of a Linux name that is no UTF-8 is a U+FFFD to Wine, three bytes as UTF-8: 100 of them make
 # a name of 300 bytes.
@@ -57,11 +57,11 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.lines[0], "")
         self.assertRegex(v.lines[1], "^" + BANNER + "$")
         self.assertEqual(v.lines[2], "-" * 80)
-        # What stayed is said, and the counts.
-        self.assertEqual(v.lines[3:7], ["file: ro.txt - not deleted: read-only.", "",
-                                        "5 files deleted, 2 kept. 1 stayed.", "done!"])
-        self.assertRegex(v.lines[7], "^" + CLOSING + "$")
-        self.assertEqual(len(v.lines), 8)
+        # What stayed is said on the error stream, the counts with the rest.
+        self.assertEqual(v.errors, ["file: ro.txt - not deleted: read-only."])
+        self.assertEqual(v.lines[3:6], ["", "5 files deleted, 2 kept. 1 stayed.", "done!"])
+        self.assertRegex(v.lines[6], "^" + CLOSING + "$")
+        self.assertEqual(len(v.lines), 7)
         self.assertNotIn(b"\x1b", v.raw)
 
     def test_listing_then_verbose_run(self):
@@ -143,6 +143,29 @@ class Sweep(unittest.TestCase):
                 self.assertEqual(listing(work), kept)
                 self.assertLessEqual(listed, kept)
 
+    def test_keeps_what_the_search_finds_by_short_names(self):
+        # Wine makes 8.3 names on its Linux drives too (PAGE~DPA.HTM for page.html), and its search matches
+        # them, as Windows' does where the volume makes them: dir lists page.html for *.htm, and vorn keeps
+        # exactly what dir lists, also where that is the only file, and by the short name itself.
+        names = {"index.htm", "page.html", "a.htmx", "notes.txt", "verylongname.txt"}
+        _, work = folder(self)
+        touch(work, *names)
+        short = re.search(r" (\S+~\S+) page\.html\r?$", subprocess.run(
+            [winerun.WINE, "cmd", "/c", "dir", "/x"], cwd=work, capture_output=True, env=winerun.environment(),
+            timeout=winerun.GUARD).stdout.decode(), re.M).group(1)
+        cases = [({"index.htm", "page.html", "a.htmx", "notes.txt"}, "*.htm"),
+                 ({"page.html", "notes.txt"}, "*.htm"),
+                 (names, short),
+                 (names, "*~*")]
+        for present, pattern in cases:
+            with self.subTest(present=sorted(present), pattern=pattern):
+                _, work = folder(self)
+                touch(work, *present)
+                listed = system_listing(work, pattern)
+                self.assertIn("page.html", listed)
+                self.assertEqual(run(self, [pattern], work).status, 0)
+                self.assertEqual(listing(work), listed)
+
     def test_dash_names_are_keep_patterns(self):
         # Options are the '/' ones, --help and --version: any other parameter that starts with '-' is a name.
         _, work = folder(self)
@@ -151,7 +174,7 @@ class Sweep(unittest.TestCase):
         self.assertEqual(v.status, 0)
         self.assertEqual(listing(work), {"-notes.txt", "-i", "--", "--verbose", "-x.doc"})
         v = run(self, ["-i", "-v"], work)
-        self.assertEqual((v.status, v.lines[-1]), (2, "Warning: -v does not exist!"))
+        self.assertEqual((v.status, v.errors), (2, ["Warning: -v does not exist!"]))
         self.assertEqual(len(listing(work)), 5)
 
     def test_quiet_run_writes_nothing_when_nothing_went_wrong(self):
@@ -184,6 +207,74 @@ class Sweep(unittest.TestCase):
         self.assertGreaterEqual(seconds, 1)
         self.assertLessEqual(seconds, took)
 
+    def test_a_file_held_open_with_deletion_shared(self):
+        # Another program holds the file open and lets others delete it, as viewers do: what the run says of it
+        # is what the system's dir lists while that program still holds it, and what stays after.
+        _, work = folder(self)
+        touch(work, "keep", "held.txt", "gone")
+        holder = subprocess.Popen([winerun.WINE, os.path.join(os.path.dirname(winerun.VORN), "holder.exe"),
+                                   "held.txt"], cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  env=winerun.environment())
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        judged = run(self, ["/l", "keep"], work)
+        v = run(self, ["/v", "keep"], work)
+        listed = system_listing(work, "*")
+        self.assertIn("keep", listed)
+        if "held.txt" in listed:
+            self.assertEqual(v.status, 1)
+            self.assertEqual(sorted(v.reports() + v.errors), ["file: gone - deleted.", "file: held.txt - not deleted: in use."])
+            self.assertIn("file: held.txt - would stay: in use.", judged.reports())
+        else:
+            self.assertEqual((v.status, v.reports()), (0, ["file: gone - deleted.", "file: held.txt - deleted."]))
+        holder.communicate(b"\n", timeout=winerun.GUARD)
+        self.assertEqual(listing(work), {"keep"} | ({"held.txt"} & listed))
+
+    def test_the_runs_own_output_files_stay(self):
+        # The files that cmd redirects the output and the errors to stay, unsaid, as vorn.exe does, whatever
+        # case the redirection named them in; another name of one (a link) stays as in use.
+        cases = [
+            ("vorn /v keep > log.txt", set(), {"log.txt"}, 0),
+            ("vorn /v keep >> OLD.LOG", {"old.log"}, {"old.log"}, 0),
+            ("vorn /v keep 2> err.txt", set(), {"err.txt"}, 0),
+            ("vorn /v keep >> old.log", {"old.log", "link.log"}, {"old.log", "link.log"}, 1),
+        ]
+        for line, made, stayed, status in cases:
+            with self.subTest(line=line):
+                _, work = folder(self)
+                touch(work, "keep", "gone")
+                if made:
+                    with open(os.path.join(work, "old.log"), "w") as f:
+                        f.write("history\n")
+                if "link.log" in made:
+                    os.link(os.path.join(work, "old.log"), os.path.join(work, "link.log"))
+                done = run_in_cmd(work, line)
+                self.assertEqual(done.returncode, status)
+                self.assertEqual(listing(work), {"keep"} | stayed)
+                said = done.stdout.decode()
+                for name in stayed:
+                    with open(os.path.join(work, name)) as f:
+                        said += f.read()
+                self.assertTrue(said.startswith("history") or "old.log" not in made)
+                self.assertIn("file: gone - deleted.", said)
+                self.assertNotIn("file: log.txt", said)
+                self.assertNotIn("file: err.txt", said)
+                self.assertNotIn("file: old.log", said)
+                self.assertEqual("file: link.log - not deleted: in use." in said, "link.log" in made)
+
+    def test_output_a_linux_shell_redirected_stays(self):
+        # Wine tells no name of a file a Linux shell redirected the output to, only its id: the file stays, said
+        # to be in use.
+        _, work = folder(self)
+        touch(work, "keep", "gone")
+        with open(os.path.join(work, "old.log"), "ab") as log:
+            done = subprocess.run([winerun.WINE, winerun.VORN, "/v", "keep"], cwd=work, stdout=log,
+                                  env=winerun.environment(), timeout=winerun.GUARD)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(listing(work), {"keep", "old.log"})
+        with open(os.path.join(work, "old.log")) as f:
+            self.assertIn("file: old.log - not deleted: in use.", f.read())
+
     def test_absolute_keep_pattern(self):
         _, work = folder(self)
         touch(work, "a.txt", "b.txt")
@@ -208,7 +299,9 @@ class Sweep(unittest.TestCase):
                 touch(parent, "gone.txt")
                 v = run(self, args, work)
                 self.assertEqual(v.status, 2)
-                self.assertEqual(v.lines[-1], last)
+                # The warning alone goes to standard error, after the banner on standard output.
+                self.assertEqual(v.errors, [last])
+                self.assertEqual(v.lines[-1], "-" * 80)
                 self.assertEqual(listing(work), {"a.txt", "gone.txt", ".bashrc"})
 
     def test_usage_and_version(self):
@@ -218,6 +311,7 @@ class Sweep(unittest.TestCase):
         usage = run(self, ["--help"], work).lines[3:]
         options = [line[2:4] for line in usage if line.startswith("  /")]
         self.assertEqual(options, ["/?", "/P", "/V", "/L", "/T", "/Q"])
+        self.assertIn("  /T  Move the files to the Recycle Bin instead of deleting them.", usage)
         self.assertEqual(re.findall(r"--[a-z]+", "\n".join(usage)), ["--help", "--version"])
         for args, status in ((["/?"], 0), ([], 2)):
             v = run(self, args, work)
@@ -246,7 +340,7 @@ class Sweep(unittest.TestCase):
                                               "file: %s - would be deleted." % exactly,
                                               "file: %s - would stay: name too long." % LONG_SHOWN]))
         v = run(self, ["/v", "CAFÉ.DOC", "k"], work)  # beyond A-Z, case counts
-        self.assertEqual(v.lines[-1], "Warning: cafÉ.doc would keep nothing!")
+        self.assertEqual(v.errors, ["Warning: cafÉ.doc would keep nothing!"])
         v = run(self, ["/v", "café.doc", "k"], work)
         self.assertEqual(v.reports(), sorted(["file: 日本語.txt - deleted.", "file: %s - deleted." % exactly,
                                               "file: %s - not deleted: name too long." % LONG_SHOWN]))
@@ -257,6 +351,17 @@ class Sweep(unittest.TestCase):
             v = run(self, args, work, keys=keys)
             self.assertIn(LONG_NAME, os.listdir(os.fsencode(work)))
         self.assertNotIn("Delete " + LONG_SHOWN, v.text)
+
+    def test_names_that_could_read_as_others(self):
+        # The characters of the table every host shares show as U+FFFD: a word joiner,
+        # an Arabic letter mark, a soft hyphen, a direction override, a zero-width space, a tag character.
+        _, work = folder(self)
+        names = {"a\u2060b.txt": "a\ufffdb.txt", "c\u061cd": "c\ufffdd", "soft\u00adhyphen": "soft\ufffdhyphen",
+                 "txt.\u202eexe": "txt.\ufffdexe", "e\u200bf": "e\ufffdf", "g\U000e0041h": "g\ufffdh",
+                 "plain\u00e9": "plain\u00e9"}
+        touch(work, "k", *names)
+        v = run(self, ["/l", "k"], work)
+        self.assertEqual(v.reports(), sorted("file: %s - would be deleted." % shown for shown in names.values()))
 
     def test_case_twins(self):
         # Wine's Z: drive holds names that Windows takes as one side by side.
@@ -271,7 +376,7 @@ class Sweep(unittest.TestCase):
                 touch(work, "other", *names)
                 v = run(self, args, work)
                 if warning:
-                    self.assertEqual(v.lines[-1], warning)
+                    self.assertEqual(v.errors, [warning])
                     kept = kept | {"other"}
                 self.assertEqual(listing(work), kept)
 

@@ -74,8 +74,10 @@ class Trash(unittest.TestCase):
         touch(work, "keep", "a", "b")
         v = run(self, ["/V", "/T", "keep"], work, env=env)
         self.assertEqual(v.status, 1)
-        # The Recycle Bin has no place to name; the files it did not take are counted after their lines.
-        self.assertEqual(v.reports(), ["2 files not moved", "file: a - not moved.", "file: b - not moved."])
+        # The Recycle Bin has no place to name; the files it did not take are counted after their lines,
+        # on the error stream.
+        self.assertEqual(v.reports(), ["file: a - not moved.", "file: b - not moved."])
+        self.assertEqual(v.errors, ["2 files not moved"])
         self.assertEqual(listing(work), {"keep", "a", "b"})
 
 

@@ -8,12 +8,14 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+import tmuxpane  # noqa: E402  (the tmux pane that the Linux tests drive too)
 import vornpty  # noqa: E402  (the folders, files and listings of the Linux end-to-end tests)
 from vornpty import BANNER, CLOSING, folder, listing, made_folder, touch  # noqa: E402,F401
 
 WINE = VORN = PREFIX = PROBE = None
-GUARD = 30  # seconds after which a run is taken to hang
+GUARD = tmuxpane.GUARD  # seconds after which a run is taken to hang
 
 
 def environment(extra=None):
@@ -32,13 +34,22 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def crlf_lines(raw):
+    """The text and lines of output whose every line ends with CR LF; none at all for a quiet run that
+    went right."""
+    text = raw.decode("utf-8")
+    assert text == "" or (text.endswith("\r\n") and "\n" not in text.replace("\r\n", "")), raw
+    return text, text[:-2].split("\r\n") if text else []
+
+
 class Run:
-    def __init__(self, status, raw):
+    """A run's status, its standard output (raw, text and lines) and the lines of its standard error, where
+    warnings go."""
+
+    def __init__(self, status, raw, err=b""):
         self.status, self.raw = status, raw
-        self.text = raw.decode("utf-8")
-        # A quiet run that went right writes nothing at all.
-        assert self.text == "" or (self.text.endswith("\r\n") and "\n" not in self.text.replace("\r\n", "")), raw
-        self.lines = self.text[:-2].split("\r\n") if self.text else []
+        self.text, self.lines = crlf_lines(raw)
+        self.errors = crlf_lines(err)[1]
 
     def reports(self):
         """The lines between the separator and the counts, in no particular order."""
@@ -50,8 +61,9 @@ def run(test, args, cwd, keys=b"", env=None):
     assert cwd in vornpty._made, "vorn runs only in folders the tests made"
     done = subprocess.run([WINE, VORN] + list(args), cwd=cwd, input=keys, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=environment(env), timeout=GUARD)
-    test.assertEqual(done.stderr, b"")
-    return Run(done.returncode, done.stdout)
+    if done.returncode == 0:
+        test.assertEqual(done.stderr, b"", "a run that did all it was asked warns of nothing")
+    return Run(done.returncode, done.stdout, done.stderr)
 
 
 def start(test, args, cwd):
@@ -76,41 +88,32 @@ def read_until(proc, text):
     return out
 
 
+def run_in_cmd(cwd, line):
+    """A command line as the system's own cmd runs it from a batch file (made beside cwd), in cwd, with
+    vorn.exe's folder on the PATH: the finished process, its output captured."""
+    batch = os.path.join(os.path.dirname(cwd), "line.bat")
+    with open(batch, "w", newline="\r\n") as f:
+        f.write("@set PATH=%s;%%PATH%%\n@%s\n" % (windows_path(os.path.dirname(VORN)), line))
+    return subprocess.run([WINE, "cmd", "/c", windows_path(batch)], cwd=cwd, capture_output=True, env=environment(),
+                          timeout=GUARD)
+
+
 def attrib(cwd, flags, *names):
     """The system's own attrib command, for the hidden, system and read-only bits."""
     subprocess.run([WINE, "attrib"] + flags.split() + list(names), cwd=cwd, env=environment(), check=True,
                    capture_output=True, timeout=GUARD)
 
 
-class Tmux:
-    """One tmux server of the test's own, whose one pane is the console of a Wine program."""
+class Tmux(tmuxpane.Pane):
+    """A tmux pane whose console is that of a Wine program, started in cwd with the test's Wine variables."""
 
     def __init__(self, test, cwd, command, env=None, columns=100):
         assert cwd in vornpty._made
-        self.socket = "vorn-wine-%d-%d" % (os.getpid(), id(self))
         variables = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment(env).items()
                              if k.startswith("WINE") or k == "NO_COLOR")
         line = "cd %s && env %s %s %s; sleep 60" % (shlex.quote(cwd), variables, shlex.quote(WINE),
                                                     " ".join(map(shlex.quote, command)))
-        self.tmux("new-session", "-d", "-x", str(columns), "-y", "30", line)
-        test.addCleanup(self.tmux, "kill-server")
-
-    def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
-                              check=True, capture_output=True, text=True).stdout
-
-    def screen(self, colours=False):
-        return self.tmux("capture-pane", "-p", *(["-e"] if colours else [])).split("\n")
-
-    def wait_for(self, text, count=1):
-        deadline = time.monotonic() + GUARD
-        while "\n".join(self.screen()).count(text) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError("%r never shown %d times; screen: %r" % (text, count, self.screen()))
-            time.sleep(0.05)
-
-    def keys(self, *keys):
-        self.tmux("send-keys", *keys)
+        super().__init__(test, line, columns=columns, rows=30)
 
 
 def main():

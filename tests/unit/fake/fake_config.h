@@ -23,6 +23,8 @@ struct HostSearch {
 constexpr unsigned char kSearchMask = 0x3F;
 constexpr unsigned char kPathSeparator = '\\';
 constexpr bool kHasDrives = true;
+constexpr bool kShortNames = false;
+constexpr bool kCutsCommandLine = false;
 // Whether the system's pattern rules keep as well, and which: variables in the fake host, not
 // constants, so that the tests run the core under the rules of every kind of host. fake::Reset
 // turns them off.

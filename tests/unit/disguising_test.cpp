@@ -1,8 +1,8 @@
-// The table of characters that the terminal output shows as U+FFFD because they can disguise a
+// The table of characters that every host shows as U+FFFD in names because they can disguise a
 // name: each range from its first to its last code point, and its neighbours outside.
 #include <gtest/gtest.h>
 
-#include "host/terminal/disguising.h"
+#include "host/disguising.h"
 
 namespace {
 

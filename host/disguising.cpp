@@ -1,6 +1,6 @@
-// The characters that can disguise a name on a terminal, by Unicode 15.0.0: written by
+// The characters that can disguise a name on a screen, by Unicode 15.0.0: written by
 // tools/disguising.py from UnicodeData.txt and DerivedCoreProperties.txt; run it, do not edit.
-#include "host/terminal/disguising.h"
+#include "host/disguising.h"
 
 namespace {
 
