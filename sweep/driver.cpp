@@ -361,9 +361,11 @@ static void TellUndisposed()
 static Outcome Disposal(DisposalWay way, DisposalWait wait)
 {
     Outcome outcome = DisposeFile(Driver.SearchEntry, way, wait);
-    if (outcome == kInTrashFolder) {
-        FindClose(&Driver.SearchEntry);
-        Warn("this folder belongs to a trash!", kRefused);
+    if constexpr (kHasTrash) {
+        if (outcome == kInTrashFolder) {
+            FindClose(&Driver.SearchEntry);
+            Warn("this folder belongs to a trash!", kRefused);
+        }
     }
     return outcome;
 }
