@@ -161,8 +161,12 @@ Outcome Stays(const char* name, const char* infoName, int error)
 Outcome MoveUnderRecord(const char* name, const char* trashName, const char* infoName, bool* taken)
 {
     int error = RenameIntoTrash(name, trashName);
-    *taken = error == EEXIST;
-    return error == 0 ? kDisposed : Stays(name, infoName, error);
+    *taken = false;
+    if (error == 0)
+        return kDisposed;
+    Outcome outcome = Stays(name, infoName, error);
+    *taken = error == EEXIST && outcome != kStayedRecordStayed;
+    return outcome;
 }
 
 // The quiet moves of a thread that wait for one flush of their records, each given by its name
