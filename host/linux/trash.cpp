@@ -115,6 +115,8 @@ int WriteRecord(const char* infoName, char* recordEnd, size_t recordEndLength)
 // records; 0 or the error.
 int FlushRecords()
 {
+    if (!Trash.onDisk)
+        return 0;
     return syncfs(Trash.infoDir) == 0 && fsync(Trash.infoDir) == 0 ? 0 : errno;
 }
 
@@ -290,7 +292,8 @@ Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batc
             continue;
         if (error != 0)
             return TrashFailure(error);
-        if (batched && Await(name, length, n))
+        // Where nothing is to be flushed, nothing is gained by waiting.
+        if (batched && Trash.onDisk && Await(name, length, n))
             return kDisposed;
         error = FlushRecords();
         if (error != 0)

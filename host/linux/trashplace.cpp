@@ -9,8 +9,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -145,6 +147,8 @@ Outcome TakeTrash(int dir, const char* name, bool make)
     if (outcome == kDisposed)
         outcome = RenameReaches(files >= 0 ? files : trash);
     if (outcome == kDisposed && make) {
+        struct statfs fs;
+        Trash.onDisk = fstatfs(info, &fs) != 0 || (fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC);
         Trash.filesDir = files;
         Trash.infoDir = info;
         files = info = -1;

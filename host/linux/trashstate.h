@@ -13,11 +13,12 @@ constexpr char kRecordHeader[] = "[Trash Info]\nPath=";
 // threads need no lock.
 struct TrashState {
     // The run's directory; the chosen trash's files/ and info/, held open (info/ readable, so that
-    // its file system can be flushed through it); its path, for messages; what every move meets
-    // (kDisposed when the trash takes files).
+    // its file system can be flushed through it), and whether that file system keeps its files on
+    // a disk; its path, for messages; what every move meets (kDisposed when the trash takes files).
     int runDir = -1;
     int filesDir = -1;
     int infoDir = -1;
+    bool onDisk = true;   // false on a file system in memory, which a flush cannot make safer
     char path[PATH_MAX];
     Outcome outcome = kStayed;
     // Every record up to the file's own name: the header and the URL-encoded path of the run's

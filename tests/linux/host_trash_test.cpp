@@ -5,12 +5,14 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <limits.h>
 #include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -933,6 +935,10 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
 TEST_F(HostTrash, QuietMovesWaitForTheirBatch)
 {
     constexpr unsigned kThreads = 4, kEach = kTrashBatch + 44;   // a batch full on each thread, 44 left
+    struct statfs fs;
+    ASSERT_EQ(statfs(base.c_str(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << "a file system in memory has nothing to flush, and its moves do not wait";
     std::string run = base + "/run";
     Dirs(run);
     Contents files;

@@ -547,6 +547,12 @@ def flushes_before_moves(log):
             for name, moved in moves.items()}
 
 
+def in_memory(path):
+    """Whether the folder is on a file system that keeps its files in memory only."""
+    kind = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True).stdout.strip()
+    return kind in ("tmpfs", "ramfs")
+
+
 class RecordsOnTheDisk(unittest.TestCase):
     """Each record is on the disk before its file moves, so that a power cut after the run leaves
     every file's record whole; the records of a quiet run share their flushes."""
@@ -555,6 +561,8 @@ class RecordsOnTheDisk(unittest.TestCase):
         for options, count in (([], 600), (["/V"], 20)):
             with self.subTest(options=options):
                 parent, work = folder(self)
+                if in_memory(work):
+                    self.skipTest("a file system in memory has nothing to flush")
                 home = new_home(self)
                 contents = {"f%04d" % i: b"%d" % i for i in range(count)}
                 make(work, contents)
