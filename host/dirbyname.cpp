@@ -46,6 +46,11 @@ static bool HasDrive(const Text& t)
     return kHasDrives && t.len >= 2 && t.ch[1] == ':';
 }
 
+static bool IsAbsolute(const Text& t)
+{
+    return t.len > 0 && IsSeparator(t.ch[0]);
+}
+
 bool IsRunDirectory(const Text& part, const Text& curDir)
 {
     // A current directory given without its drive (a path too long to hold, given as ".") can
@@ -57,12 +62,21 @@ bool IsRunDirectory(const Text& part, const Text& curDir)
             return false;
         dir = TextFrom(dir, 3);
     }
-    Text full;
-    if (dir.len > 0 && IsSeparator(dir.ch[0]))
-        full = dir;
-    else if (base.len + dir.len < 255)
-        full = Join(base, dir);
-    else
-        return false;   // too long to resolve: better refused than guessed
-    return SameText(NormalPath(LowerStr(full)), NormalPath(LowerStr(base)));
+    Text ownPath = NormalPath(LowerStr(base)), given = NormalPath(LowerStr(dir));
+    if (IsAbsolute(dir))
+        return IsAbsolute(base) && SameText(given, ownPath);
+    // A relative part is resolved on its own, never joined to the current path, which together
+    // may pass 255 characters: each of its leading ".." takes a component off the end of the
+    // current path (none past the root; above a path given as ".", nothing is known), and what
+    // follows them must then be those very components.
+    unsigned int at = 0, cut = ownPath.len;
+    while (at + 3 <= given.len && given.ch[at + 1] == '.' && given.ch[at + 2] == '.' &&
+           (at + 3 == given.len || given.ch[at + 3] == kPathSeparator)) {
+        if (cut == 0 && !IsAbsolute(base))
+            return false;
+        while (cut > 0 && ownPath.ch[--cut] != kPathSeparator) {
+        }
+        at += 3;
+    }
+    return SameText(TextFrom(ownPath, cut + 1), TextFrom(given, at + 1));
 }

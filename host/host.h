@@ -11,7 +11,10 @@
 // (the exit status of each RunStatus), kShellPatterns (whether the keep test takes the system's
 // wildcard rules too, as the users know them from its shells) and kSearchWildcards (whether those
 // are the rules of the system's file search, by which a leading '.' is a character like any
-// other, rather than a shell's, by which only a leading '.' matches it); kHasTrash (whether files
+// other, rather than a shell's, by which only a leading '.' matches it);
+// kUtf8Names (whether names are UTF-8, so that '?' stands for one character of a name that is
+// valid UTF-8 rather than for one byte); kKeptEntries (whether the host keeps entries by what
+// they are: KeepEntry and IsKeptEntry); kHasTrash (whether files
 // can go to a trash the user can take them back from); kShortNames (whether entries may have a
 // short name that the search matches too); kCutsCommandLine (whether the system cuts a command
 // line too long for it, unsaid); kHasQuiet (whether a run can be asked to
@@ -101,6 +104,20 @@ constexpr unsigned int kNoMoreFiles = 18;
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry);
 unsigned int FindNext(DirEntry* entry);
 void FindClose(DirEntry* entry);
+
+// The shell's own matching of a pattern that holds what only the shell's syntax gives (a bracket
+// expression, a '\' escape), on a host with kShellPatterns and not kSearchWildcards: whether the
+// pattern, as typed, matches the name, as the file system holds it, as the shell's globbing would
+// list it in the user's locale, a leading '.' only by a '.'.
+bool ShellGlobMatches(const Text& pattern, const Text& name);
+
+// Entries kept by what they are, not by their name: KeepEntry keeps the entry that a look-up of
+// a keep pattern's exact name delivered (the file the system opens by that name, whatever case the
+// directory holds it in); IsKeptEntry tells whether an entry of the run's directory is such a
+// one, or the file that the program's own output goes into. Only hosts with kKeptEntries have
+// them: on the others every entry is delivered under the name that the keep test matches.
+void KeepEntry(const DirEntry& entry);
+bool IsKeptEntry(const DirEntry& entry);
 
 // The entry's short name (8.3) where the system's search matches it too, so that what the search
 // finds by it is kept by the same pattern; empty where it has none. Only hosts with kShortNames

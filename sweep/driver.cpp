@@ -84,26 +84,27 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
         Warn("the current directory cannot be read!", ending);
 }
 
-// Whether a keep pattern spares the entry, by its name (lowered) or by the short name the system's
+// Whether a keep pattern spares the entry, by its name as found or by the short name the system's
 // search matches too, and marks each that does.
-static bool IndexSparesEntry(const DirEntry& entry, const Text& lowerName)
+static bool IndexSparesEntry(const DirEntry& entry)
 {
-    bool spared = IndexSpares(lowerName);
+    bool spared = IndexSpares(entry.name);
     if constexpr (kShortNames) {
         Text shortName = ShortName(entry);
-        if (shortName.len > 0 && IndexSpares(LowerStr(shortName)))
+        if (shortName.len > 0 && IndexSpares(shortName))
             spared = true;
     }
     return spared;
 }
 
 // Marks the keep patterns that spare the entries a search delivers, up to the point where every
-// pattern spares one.
+// pattern spares one. A directory stays anyway: a pattern that spares only directories keeps
+// nothing that would go.
 static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 {
     for (; status == 0; status = FindNext(entry)) {
-        if (!IsDotEntry(entry->name))
-            IndexSparesEntry(*entry, LowerStr(entry->name));
+        if (!IsDotEntry(entry->name) && (entry->attr & kDirectory) == 0)
+            IndexSparesEntry(*entry);
         if (UnsparedKeeps() == 0)
             break;
     }
@@ -117,6 +118,21 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
 // many names and never more than the sweep's own reading.
 constexpr unsigned int kDirectLookUps = 64;
 
+// An exact name looked up: the entry the system opens by that name is kept as that entry, so
+// that a file system that ignores case cannot hold it under a name that the keep test would not
+// spare. What the search finds: 0 when an entry was found.
+static unsigned int LookUpExactName(const Text& param)
+{
+    DirEntry entry;
+    unsigned int status = FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry);
+    if constexpr (kKeptEntries) {
+        if (status == 0 && (entry.attr & kDirectory) == 0)
+            KeepEntry(entry);
+    }
+    MarkSparedEntries(status, &entry);
+    return status;
+}
+
 static void FindSparedEntries(unsigned int lastParam)
 {
     DirEntry entry;
@@ -125,7 +141,7 @@ static void FindSparedEntries(unsigned int lastParam)
         Text param = ArgText(i);
         if (!IsOptionParam(i, param) && !HasWildcards(param) && !HasSpared(i)) {
             ++lookUps;
-            MarkSparedEntries(FindFirst(BareName(param), kSearchMask & ~kReadOnly, &entry), &entry);
+            LookUpExactName(param);
         }
     }
     if (UnsparedKeeps() > 0)
@@ -216,9 +232,16 @@ static void Validate()
         Text param = ArgText(Driver.ParamIndex);
         if (IsOptionParam(Driver.ParamIndex, param) || HasSpared(Driver.ParamIndex))
             continue;
+        // An exact name past the first look-ups, which the pass did not find in the letter case
+        // the keep test compares, may be one the system opens all the same.
+        if (kKeptEntries && !HasWildcards(param) && LookUpExactName(param) == 0 && HasSpared(Driver.ParamIndex))
+            continue;
         Driver.CurParam = LowerStr(param);
-        // The host's search tells a pattern that names nothing from one that keeps nothing it names.
-        Warning(FileExists(BareName(param)) ? " would keep nothing!" : " does not exist!");
+        // The host's search tells a pattern that names nothing from one that keeps nothing it
+        // names, or nothing but directories, which stay anyway; by what it finds.
+        static const char* const kWhyNothing[] = {
+            " does not exist!", " keeps only directories, which stay anyway!", " would keep nothing!"};
+        Warning(kWhyNothing[SearchFinds(BareName(param))]);
     }
     Driver.ParamIndex = failed;
     Driver.CurParam = LowerStr(ArgText(Driver.ParamIndex));
@@ -239,8 +262,13 @@ static void DecideEntry()
     for (unsigned int i = 0; i < kSelfNameCount; ++i)
         if (SameText(lowerName, kSelfNames[i]))
             Driver.DeleteIt = false;
-    if (IndexSparesEntry(Driver.SearchEntry, lowerName))
+    if (IndexSparesEntry(Driver.SearchEntry))
         Driver.DeleteIt = false;
+    // Asked only of what would go: an entry kept by what it is, not by its name.
+    if constexpr (kKeptEntries) {
+        if (Driver.DeleteIt && IsKeptEntry(Driver.SearchEntry))
+            Driver.DeleteIt = false;
+    }
 }
 
 // Whether the run moves its files to the trash: never in a build without one.

@@ -24,7 +24,8 @@ struct Slot {
 // wildcard under the file search's rules, which let it match nothing. One that begins with a
 // wildcard (or with only that '.') keeps only names that end in its text after its last wildcard
 // (kAtEnd), less a '.' right after a '*', which the program's own rules pass over with the '*':
-// "*.txt" keeps "txt".
+// "*.txt" keeps "txt". In a pattern that needs the shell's syntax, a bracket expression or an
+// escape ends the literal text as a wildcard does: "[0-9]*.log" is chained by "log" at kAtEnd.
 // A pattern with neither ("*", "*.*", "*a*") is chained at kAtStart by the empty text, which
 // every name is tried for. A name is looked up once for each length of such texts that the
 // patterns have, so that trying the patterns costs what the name's own keys find and not the
@@ -104,11 +105,19 @@ bool HasKeyLength(unsigned char place, unsigned int length)
     return (keyLengths[place][length / 8] >> (length % 8) & 1) != 0;
 }
 
+// Whether the character ends the literal text of a key: a wildcard, or, in a pattern that needs
+// the shell's syntax, a bracket or an escape, whose characters stand for others.
+bool EndsKey(unsigned char c, bool shellSyntax)
+{
+    return IsWildcard(c) || (shellSyntax && (c == '[' || c == ']' || c == '\\'));
+}
+
 void ChainWildcard(const Text& lowerKeep, unsigned int slot)
 {
+    bool shellSyntax = NeedsShellSyntax(lowerKeep);
     unsigned char place = kAtStart;
     unsigned int length = 0;
-    while (!IsWildcard(lowerKeep.ch[length]))
+    while (!EndsKey(lowerKeep.ch[length], shellSyntax))
         ++length;
     // The file search's '.' before a wildcard may match nothing at the end of a name: "readme.*"
     // keeps "readme".
@@ -116,7 +125,7 @@ void ChainWildcard(const Text& lowerKeep, unsigned int slot)
         --length;
     if (length == 0) {
         unsigned int last = lowerKeep.len;   // just after the last wildcard
-        while (!IsWildcard(lowerKeep.ch[last - 1]))
+        while (!EndsKey(lowerKeep.ch[last - 1], shellSyntax))
             --last;
         length = lowerKeep.len - last;
         if (lowerKeep.ch[last - 1] == '*' && length >= 2 && lowerKeep.ch[last] == '.')
@@ -144,12 +153,24 @@ void MarkSpared(unsigned int slot)
     }
 }
 
-bool ChainSpares(unsigned int key, const Text& lowerName)
+// Whether the keep pattern spares the name: the shell's syntax is the shell's own, in the letter
+// case typed, as it matches names as they are.
+bool PatternSpares(unsigned int param, const Text& name, const Text& lowerName)
+{
+    if (kShellPatterns && !kSearchWildcards) {
+        Text keep = BareName(ArgText(param));
+        if (HasShellSyntax(keep))
+            return WildMatch(LowerStr(keep), lowerName) || ShellGlobMatches(keep, name);
+    }
+    return WildcardSpares(LowerKeep(param), lowerName);
+}
+
+bool ChainSpares(unsigned int key, const Text& name, const Text& lowerName)
 {
     bool spared = false;
     for (unsigned int w = keys[key].head; w != 0; w = wildNext[w - 1]) {
         unsigned int slot = wildSlot[w - 1];
-        if (WildcardSpares(LowerKeep(slots[slot].param), lowerName)) {
+        if (PatternSpares(slots[slot].param, name, lowerName)) {
             MarkSpared(slot);
             spared = true;
         }
@@ -158,7 +179,7 @@ bool ChainSpares(unsigned int key, const Text& lowerName)
 }
 
 // Tries the wildcard patterns whose key text stands in the name at this place.
-bool PlaceSpares(unsigned char place, const Text& lowerName)
+bool PlaceSpares(unsigned char place, const Text& name, const Text& lowerName)
 {
     bool spared = false;
     uint32_t hash = kHashStart;
@@ -166,7 +187,7 @@ bool PlaceSpares(unsigned char place, const Text& lowerName)
         if (HasKeyLength(place, length)) {
             unsigned int key = FindKey(place, length, hash);
             if (keys[key].head != 0)
-                spared = ChainSpares(key, lowerName) || spared;
+                spared = ChainSpares(key, name, lowerName) || spared;
         }
         if (length < lowerName.len)
             hash = HashStep(hash, KeyChar(place, lowerName, length));
@@ -205,14 +226,15 @@ void IndexKeep(unsigned int param)
         return;
     slots[slot] = Slot{hash, param, false};
     ++unspared;
-    if (HasWildcards(lowerKeep))
+    if (HasWildcards(lowerKeep) || NeedsShellSyntax(lowerKeep))
         ChainWildcard(lowerKeep, slot);
 }
 
-bool IndexSpares(const Text& lowerName)
+bool IndexSpares(const Text& name)
 {
-    if (lowerName.len == 0)
+    if (name.len == 0)
         return false;
+    Text lowerName = LowerStr(name);
     bool spared = false;
     unsigned int slot = FindSlot(lowerName, KeyHash(kAtStart, lowerName, lowerName.len));
     if (slots[slot].param != 0) {
@@ -221,8 +243,8 @@ bool IndexSpares(const Text& lowerName)
     }
     if (wildCount == 0)
         return spared;
-    spared = PlaceSpares(kAtStart, lowerName) || spared;
-    return PlaceSpares(kAtEnd, lowerName) || spared;
+    spared = PlaceSpares(kAtStart, name, lowerName) || spared;
+    return PlaceSpares(kAtEnd, name, lowerName) || spared;
 }
 
 bool HasSpared(unsigned int param)

@@ -30,9 +30,9 @@ bool StartKeepIndex(unsigned int argCount);
 // repeated one is held once.
 void IndexKeep(unsigned int param);
 
-// Whether a keep pattern spares the entry of this lower-cased name; every pattern that does is
-// marked as sparing an entry.
-bool IndexSpares(const Text& lowerName);
+// Whether a keep pattern spares the entry of this name, as the file system holds it; every
+// pattern that does is marked as sparing an entry.
+bool IndexSpares(const Text& name);
 
 // Whether keep pattern param has spared an entry so far, and how many patterns have not.
 bool HasSpared(unsigned int param);

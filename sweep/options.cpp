@@ -55,8 +55,22 @@ static const Option* FindOptionName(const Text& typed)
 // hosts with kDashOptions, with '-', and does not follow the "--" that ends the options; or, on
 // hosts with kLongOptions alone, it is one of the names ("--help") as typed, and any other
 // parameter that starts with '-' is a keep pattern.
+// Where '/' separates a path's parts, a parameter that starts with it and holds another past an
+// option's two characters is a path ("/home/ann/keep.txt"), never an option.
+static bool IsRootedPath(const Text& param)
+{
+    if (kPathSeparator != '/' || param.len <= 2 || param.ch[0] != '/')
+        return false;
+    for (unsigned int i = 1; i < param.len; ++i)
+        if (param.ch[i] == '/')
+            return true;
+    return false;
+}
+
 bool IsOptionParam(unsigned int i, const Text& param)
 {
+    if (IsRootedPath(param))
+        return false;
     unsigned char first = CharAt(param, 1);
     if (kDashOptions)
         return (Driver.OptionsEnd == 0 || i <= Driver.OptionsEnd) && (first == '/' || first == '-');

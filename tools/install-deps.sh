@@ -16,6 +16,8 @@ case "${1:-test}" in
       # The libFuzzer targets and the sanitizer build.
       clang++=clang
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
+      # The case-folding file system of the sweep's tests, built against libfuse3.
+      pkg-config=pkg-config /usr/include/fuse3/fuse.h=libfuse3-dev fusermount3=fuse3
       # The trash's tests read it back as other programs do.
       trash-list=trash-cli
       # The Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back, lintian

@@ -9,14 +9,18 @@ bool IsDotEntry(const Text& name)
     return SameText(name, ".") || SameText(name, "..");
 }
 
-bool FileExists(const Text& name)
+Found SearchFinds(const Text& name)
 {
+    Found found = kFoundNothing;
+    if (name.len == 0)
+        return found;
     DirEntry entry;
     unsigned int status = FindFirst(name, kSearchMask, &entry);
-    while (status == 0 && IsDotEntry(entry.name))
-        status = FindNext(&entry);
+    for (; status == 0 && found != kFoundFile; status = FindNext(&entry))
+        if (!IsDotEntry(entry.name))
+            found = (entry.attr & kDirectory) != 0 ? kFoundDirectories : kFoundFile;
     FindClose(&entry);
-    return status == 0 && name.len > 0;
+    return found;
 }
 
 Text CurrentDir(unsigned char drive, bool withBackslash)

@@ -15,6 +15,10 @@ extern int RunDirError;
 // Whether a search's directory part is the held directory: none, or the run's path as given.
 bool IsRunPath(const Text& dirPart);
 
+// Readies the set of entries kept by identity for this many exact names, and keeps in it the files
+// that standard output and standard error go into; false when there is no memory for it.
+bool StartKeptEntries(unsigned int names);
+
 // The text as a path for the system; false when it holds a NUL, which would cut it short.
 bool ToPath(const Text& t, char (&path)[256]);
 

@@ -32,6 +32,11 @@ constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 // The shells expand patterns, so the keep test takes the shell's rules as well as its own.
 constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = false;
+// Names are UTF-8, as the users' locales have them: '?' stands for one character.
+constexpr bool kUtf8Names = true;
+// A file system may open a file by a name that differs from its own in more than A-Z, and the
+// run's output may go into a file of the folder: such entries are kept by device and inode.
+constexpr bool kKeptEntries = true;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
 constexpr bool kShortNames = false;

@@ -1,5 +1,6 @@
 // The Linux host's entry, clock and ending.
 #include <errno.h>
+#include <locale.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -59,6 +60,9 @@ void Terminate(unsigned char status)
 int main(int argc, char** argv)
 {
     runStart = Now();
+    // The shell's patterns match as the user's shell would: characters and ranges of the locale.
+    setlocale(LC_CTYPE, "");
+    setlocale(LC_COLLATE, "");
     ReadArgs(argc, argv);
     HoldRunDirectory();
     ScreenStart();

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,14 @@ bool HostMatch(const Text& pattern, const Text& entryName)
     return SameText(pattern, "*.*") || GlobMatch(pattern, LowerStr(entryName));
 }
 
+// A link to a directory stays as a directory does, and is shown as one: it is judged by what it
+// leads to.
+bool LeadsToDirectory(int dirFd, const char* name)
+{
+    struct stat st;
+    return fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The attribute byte of an entry. A directory is 0x10 and nothing else; every other entry, judged
 // without following links, is archive, hidden when its name begins with '.', read-only (asked for
 // only, since it costs a look-up of the mode) when its owner may not write it.
@@ -45,9 +54,10 @@ unsigned char Attributes(bool isDir, bool readOnly, const char* name)
     return attr;
 }
 
-unsigned char ModeAttributes(mode_t mode, unsigned char mask, const char* name)
+unsigned char ModeAttributes(int dirFd, mode_t mode, unsigned char mask, const char* name)
 {
-    return Attributes(S_ISDIR(mode), (mask & kReadOnly) != 0 && (mode & S_IWUSR) == 0, name);
+    bool isDir = S_ISDIR(mode) || (S_ISLNK(mode) && LeadsToDirectory(dirFd, name));
+    return Attributes(isDir, (mask & kReadOnly) != 0 && (mode & S_IWUSR) == 0, name);
 }
 
 // Whether the mask admits an entry with these attributes: hidden ones and directories only when
@@ -95,7 +105,7 @@ unsigned int LookUp(int dirFd, const Text& name, unsigned char mask, DirEntry* e
         return kNoMoreFiles;
     if (fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) < 0)
         return SearchFailure(errno);
-    unsigned char attr = ModeAttributes(st.st_mode, mask, path);
+    unsigned char attr = ModeAttributes(dirFd, st.st_mode, mask, path);
     if (!Admitted(attr, mask))
         return kNoMoreFiles;
     Deliver(entry, name, attr, st.st_ino);
@@ -189,12 +199,12 @@ unsigned int FindNext(DirEntry* entry)
             continue;
         unsigned char attr;
         if ((mask & kReadOnly) == 0 && type != DT_UNKNOWN) {
-            attr = Attributes(type == DT_DIR, false, name);
+            attr = Attributes(type == DT_DIR || (type == DT_LNK && LeadsToDirectory(dirFd, name)), false, name);
         } else {
             struct stat st;
             if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) < 0)
                 continue;
-            attr = ModeAttributes(st.st_mode, mask, name);
+            attr = ModeAttributes(dirFd, st.st_mode, mask, name);
         }
         if (!Admitted(attr, mask))
             continue;
@@ -203,6 +213,12 @@ unsigned int FindNext(DirEntry* entry)
         return 0;
     }
     return errno == 0 ? kNoMoreFiles : ErrorStatus(errno);
+}
+
+bool ShellGlobMatches(const Text& pattern, const Text& name)
+{
+    char patternPath[256], namePath[256];
+    return ToPath(pattern, patternPath) && ToPath(name, namePath) && fnmatch(patternPath, namePath, FNM_PERIOD) == 0;
 }
 
 void FindClose(DirEntry* entry)

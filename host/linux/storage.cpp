@@ -3,9 +3,14 @@
 #include <sys/mman.h>
 
 #include "host/host.h"
+#include "host/linux/files.h"
 
 void* KeepIndexStorage(unsigned long bytes)
 {
+    // The set of entries kept by identity is sized for the same parameters, and a run without
+    // room for it is refused as one without room for the index.
+    if (!StartKeptEntries(ArgCount()))
+        return nullptr;
     // Anonymous memory comes zeroed, and a page is only taken when the index first touches it.
     void* storage = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return storage == MAP_FAILED ? nullptr : storage;

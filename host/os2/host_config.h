@@ -23,6 +23,11 @@ constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 // The command interpreter passes patterns on as typed: only the program's own rules keep.
 constexpr bool kShellPatterns = false;
 constexpr bool kSearchWildcards = false;
+// Names are in the code page, a byte a character.
+constexpr bool kUtf8Names = false;
+// A search delivers each entry under the name the file system holds it by, which the keep test
+// compares as OS/2 does: no entry needs keeping by anything else.
+constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
 constexpr bool kShortNames = false;
 constexpr bool kCutsCommandLine = false;

@@ -26,6 +26,11 @@ constexpr bool kDashOptions = false;
 // lists them.
 constexpr bool kShellPatterns = true;
 constexpr bool kSearchWildcards = true;
+// Names come from the system as UTF-8: '?' stands for one character, as in the file search.
+constexpr bool kUtf8Names = true;
+// A search delivers each entry under the name the volume holds it by, even for a name looked up in
+// another letter case, and the sweep keeps by that name.
+constexpr bool kKeptEntries = false;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
 #define VORN_TRASH_NAME "the Recycle Bin"

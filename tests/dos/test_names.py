@@ -6,12 +6,12 @@ import unittest
 from dosrun import DosCase, Job
 
 FILES = ["KEEP.TXT", "REPORT.DOC", "DATA.DAT"]
-# Job name: the pattern and the end of its warning. The search finds "." or ".." for the first
-# three, and DOSBox's search nothing for the last two.
+# Job name: the pattern and the end of its warning. The search finds the folder itself or its
+# parent for the first three, which stay anyway, and DOSBox's search nothing for the last two.
 DOT_PATTERNS = {
-    "dot": (".", "would keep nothing!"),
-    "dot-in-dot": (".\\.", "would keep nothing!"),
-    "parent": ("..", "would keep nothing!"),
+    "dot": (".", "keeps only directories, which stay anyway!"),
+    "dot-in-dot": (".\\.", "keeps only directories, which stay anyway!"),
+    "parent": ("..", "keeps only directories, which stay anyway!"),
     "dot-any": (".?", "does not exist!"),
     "any-dot": ("?.", "does not exist!"),
 }

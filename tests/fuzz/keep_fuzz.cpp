@@ -64,13 +64,13 @@ void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std:
     fake::H.args = patterns;
     if (!StartKeepIndex(static_cast<unsigned int>(patterns.size())))
         Differs("StartKeepIndex found no storage", "", "", static_cast<int>(patterns.size()));
-    std::vector<std::string> held;   // lower-cased bare names, each once
+    std::vector<std::string> held;   // bare names, each lower-cased text once, as first typed
     std::vector<bool> spared;
     for (unsigned int i = 1; i <= patterns.size(); ++i) {
-        std::string bare = RuleLower(RuleBareName(patterns[i - 1]));
+        std::string bare = RuleBareName(patterns[i - 1]);
         bool known = false;
         for (const std::string& h : held)
-            known = known || h == bare;
+            known = known || RuleLower(h) == RuleLower(bare);
         IndexKeep(i);
         if (!known) {
             held.push_back(bare);
@@ -78,14 +78,13 @@ void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std:
         }
     }
     for (const std::string& name : names) {
-        std::string lowerName = RuleLower(name);
         bool any = false;
         for (size_t h = 0; h < held.size(); ++h)
-            if (RuleSpares(held[h], lowerName, rules))
+            if (RuleSpares(held[h], name, rules))
                 any = spared[h] = true;
-        bool got = IndexSpares(fake::ToText(lowerName));
+        bool got = IndexSpares(fake::ToText(name));
         if (got != any)
-            Differs("IndexSpares", held.empty() ? "" : held[0], lowerName, got);
+            Differs("IndexSpares", held.empty() ? "" : held[0], name, got);
     }
     unsigned int unspared = 0;
     for (bool s : spared)
@@ -95,7 +94,7 @@ void CheckIndex(const std::vector<std::string>& patterns, const std::vector<std:
     for (unsigned int i = 1; i <= patterns.size(); ++i) {
         std::string bare = RuleLower(RuleBareName(patterns[i - 1]));
         for (size_t h = 0; h < held.size(); ++h)
-            if (held[h] == bare && HasSpared(i) != spared[h])
+            if (RuleLower(held[h]) == bare && HasSpared(i) != spared[h])
                 Differs("HasSpared", patterns[i - 1], "", HasSpared(i));
     }
 }

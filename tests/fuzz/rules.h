@@ -2,6 +2,8 @@
 // the code: the matcher one level at a time on copies, the shell's and the file search's rules as
 // tables of which rests match, the keep test, the split of a pattern.
 #pragma once
+#include <fnmatch.h>
+
 #include <string>
 #include <vector>
 
@@ -10,30 +12,81 @@
 
 namespace rules {
 
-// The matching rules one level at a time, each level on its own copies of the two rests.
-inline bool RuleMatch(const std::string& pattern, const std::string& name)
+// The characters of a name: on a host whose names are UTF-8 (kUtf8Names), those of a name that is
+// valid UTF-8 (no overlong form, surrogate or code past U+10FFFF), decoded here by its code points;
+// else, and for a name that is not valid UTF-8, its bytes.
+inline std::vector<std::string> RuleCharacters(const std::string& name)
 {
-    if (name.empty() || pattern.empty())
+    std::vector<std::string> bytes, characters;
+    for (char c : name)
+        bytes.push_back(std::string(1, c));
+    if (!kUtf8Names)
+        return bytes;
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > name.size())
+            return bytes;
+        unsigned long code = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            unsigned char next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return bytes;
+            code = code << 6 | (next & 0x3F);
+        }
+        const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return bytes;
+        characters.push_back(name.substr(i, length));
+        i += length;
+    }
+    return characters;
+}
+
+// Whether the pattern holds the character at p, byte for byte.
+inline bool RuleHolds(const std::string& pattern, size_t p, const std::string& character)
+{
+    return pattern.compare(p, character.size(), character) == 0 && p + character.size() <= pattern.size();
+}
+
+// The matching rules one level at a time, each level on its own copies of the two rests; '?'
+// takes a character, and a character of the pattern matches a whole one of the name.
+inline bool RuleMatchFrom(const std::string& pattern, const std::vector<std::string>& name, size_t n)
+{
+    if (n == name.size() || pattern.empty())
         return false;
     if (pattern[0] == '*') {
-        if (name[0] == '.')
+        if (name[n] == ".")
             return false;
         if (pattern.size() == 1)
             return true;
         if (pattern[1] != '.')
             return false;
-        size_t dot = name.find('.');
-        return RuleMatch(pattern.substr(2), dot == std::string::npos ? name : name.substr(dot + 1));
+        size_t dot = n;
+        while (dot < name.size() && name[dot] != ".")
+            ++dot;
+        return RuleMatchFrom(pattern.substr(2), name, dot == name.size() ? n : dot + 1);
     }
-    if (pattern.size() == 1)
-        return pattern[0] == '?' || (pattern[0] == name[0] && name.size() == 1);
-    return (pattern[0] == '?' || pattern[0] == name[0]) && RuleMatch(pattern.substr(1), name.substr(1));
+    if (pattern[0] == '?')
+        return pattern.size() == 1 || RuleMatchFrom(pattern.substr(1), name, n + 1);
+    if (!RuleHolds(pattern, 0, name[n]))
+        return false;
+    if (pattern.size() == name[n].size())
+        return n + 1 == name.size();
+    return RuleMatchFrom(pattern.substr(name[n].size()), name, n + 1);
 }
 
-// The shell's wildcards: matches[p][n] says whether the pattern from p on matches the name from
-// n on; '*' matches nothing or one more character, '?' and every other character one.
-inline bool RuleGlobMatch(const std::string& pattern, const std::string& name)
+inline bool RuleMatch(const std::string& pattern, const std::string& name)
 {
+    return RuleMatchFrom(pattern, RuleCharacters(name), 0);
+}
+
+// The shell's wildcards: matches[p][n] says whether the pattern from byte p on matches the name
+// from character n on; '*' matches nothing or one more character, '?' one, and the pattern's
+// bytes a character that they spell.
+inline bool RuleGlobMatch(const std::string& pattern, const std::string& text)
+{
+    const std::vector<std::string> name = RuleCharacters(text);
     const size_t pl = pattern.size(), nl = name.size();
     std::vector<std::vector<bool>> matches(pl + 1, std::vector<bool>(nl + 1, false));
     matches[pl][nl] = true;
@@ -41,8 +94,10 @@ inline bool RuleGlobMatch(const std::string& pattern, const std::string& name)
         for (size_t n = nl + 1; n-- > 0;) {
             if (pattern[p] == '*')
                 matches[p][n] = matches[p + 1][n] || (n < nl && matches[p][n + 1]);
+            else if (pattern[p] == '?')
+                matches[p][n] = n < nl && matches[p + 1][n + 1];
             else
-                matches[p][n] = n < nl && (pattern[p] == '?' || pattern[p] == name[n]) && matches[p + 1][n + 1];
+                matches[p][n] = n < nl && RuleHolds(pattern, p, name[n]) && matches[p + name[n].size()][n + 1];
         }
     }
     return matches[0][0];
@@ -60,8 +115,9 @@ inline bool RuleShellMatch(const std::string& pattern, const std::string& name)
 // The file search's wildcards: as the shell's, but '?' also matches nothing where the name has a
 // '.' or has ended, a '.' followed by '*' or '?' matches nothing where the name has ended, and a
 // leading '.' of the name is like any other character.
-inline bool RuleSearchMatch(const std::string& pattern, const std::string& name)
+inline bool RuleSearchMatch(const std::string& pattern, const std::string& text)
 {
+    const std::vector<std::string> name = RuleCharacters(text);
     const size_t pl = pattern.size(), nl = name.size();
     std::vector<std::vector<bool>> matches(pl + 1, std::vector<bool>(nl + 1, false));
     matches[pl][nl] = true;
@@ -72,11 +128,11 @@ inline bool RuleSearchMatch(const std::string& pattern, const std::string& name)
             if (pattern[p] == '*')
                 matches[p][n] = matches[p + 1][n] || (n < nl && matches[p][n + 1]);
             else if (pattern[p] == '?')
-                matches[p][n] = takesOne || ((n == nl || name[n] == '.') && matches[p + 1][n]);
+                matches[p][n] = takesOne || ((n == nl || name[n] == ".") && matches[p + 1][n]);
             else if (dotBeforeWildcard)
-                matches[p][n] = (takesOne && name[n] == '.') || (n == nl && matches[p + 1][n]);
+                matches[p][n] = (takesOne && name[n] == ".") || (n == nl && matches[p + 1][n]);
             else
-                matches[p][n] = takesOne && pattern[p] == name[n];
+                matches[p][n] = n < nl && RuleHolds(pattern, p, name[n]) && matches[p + name[n].size()][n + 1];
         }
     }
     return !name.empty() && matches[0][0];
@@ -97,12 +153,16 @@ inline std::string RuleLower(std::string s)
 
 // The keep test: the wildcard clause on both sides lower-cased, by the program's own rules or
 // also by the system's, then the exact-name clause.
-inline bool RuleSpares(const std::string& keep, const std::string& lowerName, fake::Rules rules)
+// A pattern with a bracket or an escape is matched by the shell's rules as the C library's
+// fnmatch has them, as typed against the name as found.
+inline bool RuleSpares(const std::string& keep, const std::string& name, fake::Rules rules)
 {
-    const std::string lowerKeep = RuleLower(keep);
-    bool system = rules == fake::kShellRules ? RuleShellMatch(lowerKeep, lowerName)
+    const std::string lowerKeep = RuleLower(keep), lowerName = RuleLower(name);
+    bool shellSyntax = rules == fake::kShellRules && keep.find_first_of("[\\") != std::string::npos;
+    bool system = shellSyntax                     ? fnmatch(keep.c_str(), name.c_str(), FNM_PERIOD) == 0
+                  : rules == fake::kShellRules  ? RuleShellMatch(lowerKeep, lowerName)
                   : rules == fake::kSearchRules ? RuleSearchMatch(lowerKeep, lowerName) : false;
-    bool wild = RuleWildcards(keep) && (RuleMatch(lowerKeep, lowerName) || system);
+    bool wild = (RuleWildcards(keep) || shellSyntax) && (RuleMatch(lowerKeep, lowerName) || system);
     return wild || lowerKeep == lowerName;
 }
 

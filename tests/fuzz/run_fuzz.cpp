@@ -83,7 +83,7 @@ std::string Snapshot(const std::string& dir)
 
 // Whether validation lets the run go on to the sweep, and if so which keep texts (lower-cased
 // bare names) it holds and whether it only lists.
-bool Passes(const std::vector<std::string>& args, const std::vector<std::string>& lowerNames, fake::Rules rules,
+bool Passes(const std::vector<std::string>& args, const std::vector<std::string>& fileNames, fake::Rules rules,
             std::vector<std::string>* keeps, bool* listOnly)
 {
     *listOnly = false;
@@ -104,9 +104,10 @@ bool Passes(const std::vector<std::string>& args, const std::vector<std::string>
         size_t dirPart = RuleDirPart(arg);
         if (dirPart > 0 && !RuleLeadsTo(arg.substr(0, dirPart), 'C', "\\WORK"))
             return false;
-        std::string bare = RuleLower(RuleBareName(arg));
+        // Only a file counts: a directory stays anyway.
+        std::string bare = RuleBareName(arg);
         bool sparesOne = false;
-        for (const std::string& name : lowerNames)
+        for (const std::string& name : fileNames)
             sparesOne = sparesOne || RuleSpares(bare, name, rules);
         if (!sparesOne)
             return false;
@@ -149,11 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             taken.insert(RuleLower(name));
             entries.push_back({name.c_str(), kArchive});
         }
-    std::vector<std::string> lowerNames;
+    std::vector<std::string> fileNames;
     for (const Named& e : entries) {
-        if (e.attr != kDirectory)
+        if (e.attr != kDirectory) {
             fake::AddFile(kRunDir, e.name, e.attr);
-        lowerNames.push_back(RuleLower(e.name));
+            fileNames.push_back(e.name);
+        }
     }
     const std::string outside = Snapshot(kRunDir);
 
@@ -166,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fails("an entry outside the folder changed", "", in);
     std::vector<std::string> keeps;
     bool listOnly;
-    bool passes = Passes(in.args, lowerNames, in.rules, &keeps, &listOnly);
+    bool passes = Passes(in.args, fileNames, in.rules, &keeps, &listOnly);
     bool prompted = false;
     for (const std::string& a : in.args)
         prompted = prompted || RuleLower(a) == "/p";
@@ -177,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Named& e : entries) {
         bool spared = RuleLower(e.name) == "vorn.exe";
         for (const std::string& keep : keeps)
-            spared = spared || RuleSpares(keep, RuleLower(e.name), in.rules);
+            spared = spared || RuleSpares(keep, e.name, in.rules);
         bool erasable = (e.attr & (kReadOnly | kVolumeLabel | kDirectory)) == 0;
         bool goes = passes && !listOnly && !spared && erasable;
         bool gone = left.count(e.name) == 0;

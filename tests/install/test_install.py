@@ -84,8 +84,8 @@ class Installed(unittest.TestCase):
         # The version line and the banner, both from the project's version.
         shown = output(self.path("bin/vorn"), "--version", stdin=subprocess.DEVNULL)
         self.assertEqual(shown, "vorn %s\n" % VERSION)
-        self.assertIn("\nvorn v%s :: " % VERSION, output(self.path("bin/vorn"), "/l", "bin", stdin=subprocess.DEVNULL,
-                                                          cwd=self.prefix))
+        self.assertIn("\nvorn v%s :: " % VERSION, output(self.path("bin/vorn"), "/l", "vorn", stdin=subprocess.DEVNULL,
+                                                          cwd=self.path("bin")))
 
     def test_installed_vorn_sweeps_a_folder(self):
         work = scratch(self)

@@ -147,11 +147,12 @@ TEST_F(HostFiles, AttributeOfEachKindOfEntry)
     Link("nowhere", "dangling");
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
 
-    // A directory is 0x10 alone; everything else, links not followed, is 0x20 with read-only and
-    // hidden added. "." and ".." are not delivered.
+    // A directory is 0x10 alone, and so is a link to one, which stays as a directory does;
+    // everything else, links not followed, is 0x20 with read-only and hidden added. "." and ".."
+    // are not delivered.
     const Found all = {{"file", 0x20}, {"readonly", 0x21}, {".dot", 0x22}, {".dotro", 0x23},
                        {"dir", 0x10}, {".dotdir", 0x10}, {"rodir", 0x10}, {"link_file", 0x20},
-                       {"link_dir", 0x20}, {"link_ro", 0x20}, {"dangling", 0x20}, {"fifo", 0x20}};
+                       {"link_dir", 0x10}, {"link_ro", 0x20}, {"dangling", 0x20}, {"fifo", 0x20}};
     EXPECT_EQ(Search("*.*"), all);
     EXPECT_EQ(Search(dir + "/*.*"), all);
     EXPECT_EQ(Search("./*.*"), all);
@@ -173,8 +174,8 @@ TEST_F(HostFiles, AttributeOfEachKindOfEntry)
         unsigned char mask;
         Names names;
     } masks[] = {
-        {0x00, {"file", "readonly", "link_file", "link_dir", "link_ro", "dangling", "fifo"}},
-        {0x02, {"file", "readonly", "link_file", "link_dir", "link_ro", "dangling", "fifo", ".dot", ".dotro"}},
+        {0x00, {"file", "readonly", "link_file", "link_ro", "dangling", "fifo"}},
+        {0x02, {"file", "readonly", "link_file", "link_ro", "dangling", "fifo", ".dot", ".dotro"}},
         {0x10, {"file", "readonly", "link_file", "link_dir", "link_ro", "dangling", "fifo", "dir", ".dotdir",
                 "rodir"}},
     };

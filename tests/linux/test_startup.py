@@ -159,15 +159,14 @@ class EarlyEndings(unittest.TestCase):
             with self.subTest(args=args):
                 self.check(args, ["vorn: You must specify the files to keep!"])
 
-    def test_full_path_is_taken_for_an_option(self):
-        # A parameter that begins with '/' is an option, so a full path cannot be a keep pattern.
+    def test_full_path_is_a_keep_pattern(self):
+        # A parameter that begins with '/' and holds a further one is a path, not an option.
         _, work = folder(self)
         path = os.path.join(work, "a.txt")
         touch(work, "a.txt", "b.txt")
         v = run(self, [path], work)
-        self.assertEqual(v.screen().lines()[4:], ["vorn: Warning: %s is not a valid parameter!" % path.lower(),
-                                                  "Try 'vorn --help'."])
-        self.assertEqual(listing(work), {"a.txt", "b.txt"})
+        self.assertEqual(v.status, 0)
+        self.assertEqual(listing(work), {"a.txt"})
 
     def test_parameters_show_no_control_sequence_and_no_colour_code(self):
         cases = [

@@ -2,6 +2,7 @@
 import os
 import re
 import subprocess
+import time
 import unittest
 
 import vornpty
@@ -50,15 +51,16 @@ class Sweep(unittest.TestCase):
         outside = listing(parent) - {"work/" + e for e in listing(work)} - {"work/"}
         v = run(self, ["a.txt"], work)
         self.assertEqual(v.status, SOME_STAYED)   # the read-only file
-        # Kept: the keep pattern, the read-only file that cannot be erased, the folders and the
-        # program's own names. Gone: the rest, links included, but not what they point to.
+        # Kept: the keep pattern, the read-only file that cannot be erased, the folders, links to
+        # folders and the program's own names. Gone: the rest, links to files included, but not
+        # what they point to.
         self.assertEqual(listing(work), {"a.txt", "readonly.txt", "vorn", "VORN.EXE", "sub/", "sub/inner.txt",
-                                         "empty/", ".dotdir/"})
+                                         "empty/", ".dotdir/", "link_dir"})
         self.assertTrue(outside <= listing(parent))
         # What stayed is said, and the counts: directories are none of them.
         lines = v.screen().lines()
         self.assertEqual(lines[4:8], ["file: readonly.txt - not deleted: read-only.", "",
-                                      "7 files deleted, 3 kept. 1 stayed.", "done!"])
+                                      "6 files deleted, 3 kept. 1 stayed.", "done!"])
         self.assertRegex(lines[8], "^" + CLOSING + "$")
         self.assertEqual(len(lines), 9)
 
@@ -69,10 +71,10 @@ class Sweep(unittest.TestCase):
         screen = v.screen()
         lines = screen.lines()
         reports = lines[4:-4]
-        self.assertEqual(lines[-4:-1], ["", "7 files deleted, 3 kept. 1 stayed.", "done!"])
+        self.assertEqual(lines[-4:-1], ["", "6 files deleted, 3 kept. 1 stayed.", "done!"])
         self.assertRegex(lines[-1], "^" + CLOSING + "$")
         # The read-only file is reported as it stays, and why; folders and kept names are not reported.
-        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
+        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "dangling", "fifo"}
         self.assertEqual(sorted(reports), sorted(["file: %s - deleted." % n for n in names] +
                                                  ["file: readonly.txt - not deleted: read-only."]))
         for i in range(4, 4 + len(reports)):
@@ -88,9 +90,10 @@ class Sweep(unittest.TestCase):
         v = run(self, ["/L", "/p", "a.txt"], work)
         self.assertEqual(v.status, COMPLETE)
         lines = v.screen().lines()
-        self.assertEqual(lines[-4:-1], ["", "7 files would be deleted, 3 kept. 1 would stay. Nothing was deleted.",
+        self.assertEqual(lines[-4:-1], ["", "6 files would be deleted, 3 kept. 1 would stay. Nothing was deleted.",
                                         "done!"])
-        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "link_dir", "dangling", "fifo"}
+        # A link to a folder is passed over in silence, as the folder is.
+        names = {"B.TXT", ".hidden", "vorn.exe.bak", "link_file", "dangling", "fifo"}
         self.assertEqual(sorted(lines[4:-4]), sorted(["file: %s - would be deleted." % n for n in names] +
                                                      ["file: readonly.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
@@ -126,8 +129,12 @@ class Sweep(unittest.TestCase):
             (["*"], names - {".profile"}),
             ([".*"], {".profile"}),
             (["?"], names),
-            # No brackets: '[' stands for itself.
-            (["[a].txt"], {"[a].txt"}),
+            # The shell's brackets, escapes and classes, and '[' for itself.
+            (["[a].txt"], {"[a].txt", "a.txt"}),
+            (["[!a]*.txt"], {"[a].txt"}),   # the shell's rules in the letter case typed
+            (["\\[a\\].txt"], {"[a].txt"}),
+            (["[[:upper:]]*"], {"B.TXT", "README.TXT"}),
+            (["[0-9x]"], {"x"}),
             # A directory part that leads back to this folder protects the entry it names.
             (["./a.txt"], {"a.txt"}),
             ([".//A.TXT"], {"a.txt"}),
@@ -136,8 +143,6 @@ class Sweep(unittest.TestCase):
             (["sub/../readme"], {"readme"}),
             # The keep test's own rules spare a.txt, though no search of the host finds it.
             (["*.*.*"], names - {".profile"}),
-            # A trailing separator names the entry itself.
-            (["sub/", "x"], {"x"}),
         ]
         for args, kept in cases:
             with self.subTest(args=args):
@@ -305,6 +310,241 @@ class ExitStatus(unittest.TestCase):
                 v = run(self, args, work, keys=keys)
                 self.assertEqual(v.status, status)
                 self.assertEqual(listing(work), {"keep", "ro"} if gone else {"keep", "a", "b", "ro"})
+
+
+def plain_run(args, cwd, env=None, **streams):
+    """Runs vorn with no terminal: (status, standard output, standard error), as text."""
+    streams.setdefault("stdout", subprocess.PIPE)
+    streams.setdefault("stderr", subprocess.PIPE)
+    p = subprocess.run([vornpty.VORN] + args, cwd=cwd, stdin=subprocess.DEVNULL, start_new_session=True,
+                       timeout=vornpty.GUARD, env=env, **streams)
+    decode = lambda b: b.decode("utf-8", "replace") if b is not None else ""
+    return p.returncode, decode(p.stdout), decode(p.stderr)
+
+
+def warning_of(stderr):
+    """The text after "Warning: " of the one warning a refused run gave."""
+    found = re.findall(r"Warning: (.*)", stderr)
+    return found[0] if len(found) == 1 else stderr
+
+
+class WhatIsNamed(unittest.TestCase):
+    def test_a_pattern_that_keeps_only_directories_is_refused(self):
+        for args in (["old"], ["old/"], ["thesis.tex", "old"], ["ol?"], ["link"], ["./link", "refs.bib"]):
+            with self.subTest(args=args):
+                parent, work = folder(self)
+                touch(work, "thesis.tex", "refs.bib")
+                os.mkdir(os.path.join(work, "old"))
+                os.mkdir(os.path.join(parent, "elsewhere"))
+                os.symlink("../elsewhere", os.path.join(work, "link"))
+                status, _, err = plain_run(args, work)
+                named = [a for a in args if a.lower() not in ("thesis.tex", "refs.bib")][0]
+                self.assertEqual((status, warning_of(err)),
+                                 (REFUSED, "%s keeps only directories, which stay anyway!" % named))
+                self.assertEqual(listing(work), {"thesis.tex", "refs.bib", "old/", "link"})
+
+    def test_question_mark_is_one_character(self):
+        cases = [
+            ({"caf\u00e9.txt", "cafe.txt", "notes.txt"}, {"caf\u00e9.txt", "cafe.txt"}),
+            ({"caf\u00e9.txt", "notes.txt"}, {"caf\u00e9.txt"}),   # no false "does not exist!"
+            ({"caf\u20ac.txt", "caf\U0001d11e.txt", "ca.txt"}, {"caf\u20ac.txt", "caf\U0001d11e.txt"}),
+        ]
+        for names, kept in cases:
+            with self.subTest(names=names):
+                _, work = folder(self)
+                touch(work, *names)
+                status, _, err = plain_run(["caf?.txt"], work)
+                self.assertEqual((status, err), (COMPLETE, ""))
+                self.assertEqual(listing(work), kept)
+
+    def test_a_full_path_leads_into_this_folder_or_is_refused(self):
+        parent, work = folder(self)
+        other = os.path.join(parent, "other")
+        os.mkdir(other)
+        made_folder(self, other)
+        touch(work, "x", "b.txt")
+        touch(other, "x", "b.txt")
+        # From another folder, the path of a file here points out of it.
+        status, _, err = plain_run([os.path.join(work, "x")], other)
+        self.assertEqual((status, warning_of(err)), (REFUSED, "%s is not in the current directory!" %
+                                                     os.path.join(work, "x").lower()))
+        self.assertEqual(listing(other), {"x", "b.txt"})
+        status, _, err = plain_run([os.path.join(work, "x")], work)
+        self.assertEqual((status, err), (COMPLETE, ""))
+        self.assertEqual(listing(work), {"x"})
+        # An option's two characters and a name with no further '/' stay options.
+        self.assertEqual(warning_of(plain_run(["/xy"], other)[2]), "/xy is not a valid parameter!")
+
+    def test_the_runs_own_output_file_stays(self):
+        for stream in ("stdout", "stderr"):
+            with self.subTest(stream=stream):
+                _, work = folder(self)
+                touch(work, "keep", "gone")
+                log = os.path.join(work, "old.log")
+                with open(log, "w") as f:
+                    f.write("history\n")
+                with open(log, "ab") as out:
+                    status, _, _ = plain_run(["/v", "keep"], work, **{stream: out})
+                self.assertEqual(status, COMPLETE)
+                self.assertEqual(listing(work), {"keep", "old.log"})
+                with open(log) as f:
+                    text = f.read()
+                self.assertTrue(text.startswith("history\n"), text)
+                if stream == "stdout":
+                    self.assertIn("file: gone - deleted.", text)
+                    self.assertNotIn("old.log", text)   # passed over in silence
+                # A listing says nothing of it either.
+                touch(work, "gone")
+                with open(log, "ab") as out:
+                    _, listed, _ = plain_run(["/l", "keep"], work, **{"stderr" if stream == "stdout" else "stdout": out})
+                self.assertNotIn("old.log", listed)
+
+
+def mounted_case_folding(test):
+    """A folder on a case-folding file system, mounted for the test: casefoldfs, our own FUSE file
+    system. Skips when it cannot be."""
+    server = os.environ.get("VORN_CASEFOLDFS")
+    if not server:
+        test.skipTest("casefoldfs was not built: libfuse3-dev is not installed")
+    if not os.path.exists("/dev/fuse"):
+        test.skipTest("no /dev/fuse on this machine: FUSE file systems cannot be mounted")
+    parent, _ = folder(test)
+    mount = os.path.join(parent, "fold")
+    os.mkdir(mount)
+    p = subprocess.Popen([server, mount], stderr=subprocess.PIPE)
+    deadline = time.monotonic() + vornpty.GUARD
+    while not os.path.ismount(mount):
+        if p.poll() is not None or time.monotonic() > deadline:
+            p.kill()
+            test.skipTest("casefoldfs could not mount: %s" % p.communicate()[1].decode(errors="replace"))
+        time.sleep(0.02)
+
+    def unmount():
+        subprocess.run(["fusermount3", "-u", mount], stderr=subprocess.DEVNULL)
+        p.wait(timeout=vornpty.GUARD)
+    test.addCleanup(unmount)
+    return made_folder(test, mount)
+
+
+def mounted_ext4_casefold(test):
+    """A case-folding folder of an ext4 image on a loop device, where the kernel has casefold."""
+    if not os.path.exists("/sys/fs/ext4/features/casefold"):
+        test.skipTest("this kernel's ext4 has no casefold")
+    parent, _ = folder(test)
+    image, mount = os.path.join(parent, "ext4.img"), os.path.join(parent, "ext4")
+    os.mkdir(mount)
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    made = subprocess.run(["mkfs.ext4", "-q", "-O", "casefold", "-E", "encoding=utf8", image],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if made.returncode != 0 or subprocess.run(["mount", "-o", "loop", image, mount],
+                                              stderr=subprocess.DEVNULL).returncode != 0:
+        test.skipTest("no ext4 image with casefold could be made and mounted here")
+    test.addCleanup(subprocess.run, ["umount", mount])
+    work = os.path.join(mount, "work")
+    os.mkdir(work)
+    subprocess.run(["chattr", "+F", work], check=True)
+    return made_folder(test, work)
+
+
+class CaseFolding(unittest.TestCase):
+    """On a file system that ignores case, a name finds a file whose name the keep test would not
+    match (É.txt for é.txt): the file the system opens by the name stays."""
+
+    def check(self, work):
+        e_upper, e_lower = "\u00c9.txt", "\u00e9.txt"
+        others = ["k%02d" % i for i in range(70)]
+        cases = [
+            # (parameters, what stays)
+            ([e_lower], {e_upper}),
+            (["/v", e_lower, "x.c"], {e_upper, "x.c"}),
+            (others + [e_lower], set(others) | {e_upper}),   # past the names looked up one by one
+            (["readme", "*.C"], {"README", "x.c"}),
+        ]
+        for args, kept in cases:
+            with self.subTest(args=args[-2:]):
+                touch(work, e_upper, "other", "README", "x.c", *others)
+                status, out, err = plain_run(["/l"] + args, work)
+                self.assertEqual((status, err), (COMPLETE, ""))
+                listed = set(re.findall(r"^file: (.*) - would be deleted\.$", out, re.M))
+                self.assertEqual(listed, set(os.listdir(work)) - kept)
+                status, out, err = plain_run(args, work)
+                self.assertEqual((status, err), (COMPLETE, ""))
+                self.assertEqual(set(os.listdir(work)), kept)
+                for name in os.listdir(work):
+                    os.unlink(os.path.join(work, name))
+
+    def test_on_a_fuse_file_system_of_our_own(self):
+        self.check(mounted_case_folding(self))
+
+    def test_on_ext4_casefold(self):
+        self.check(mounted_ext4_casefold(self))
+
+
+# Names and patterns for the comparison with the shell: brackets with ranges, negation and classes,
+# escapes, '?' over characters of several bytes, a leading '.'.
+GLOB_NAMES = ["a.txt", "b.txt", "B.TXT", "ab", "abc", "a.b.c", ".hidden", ".a", "x1", "x22", "caf\u00e9", "cafe",
+              "\u00e9t\u00e9", "[a].txt", "a*", "a?", "-dash", "!bang", "Zebra", "7up", "a]b", "a\\b"]
+GLOB_PATTERNS = ["[ab].txt", "[!a]*", "[^a]*", "[[:digit:]]*", "[[:upper:]]*", "[[:alpha:]][[:alnum:]]",
+                 "x[0-9]", "x[0-9][0-9]", "[a-c]*", "[A-Z]*", "\\[a\\].txt", "a\\*", "a\\?", "[.]*", ".[a-z]*",
+                 "caf?", "caf[\u00e9e]", "\u00e9t?", "?t?", "[!.]*", "*[]]*", "a[]]b", "[-]*", "[!-]dash",
+                 "[\\!]bang", "*[[:punct:]]*", "a\\\\b", "[[:lower:]]*[[:digit:]]"]
+
+
+def bash_lists(pattern, where):
+    """What bash's globbing lists for the pattern, typed unquoted, in a UTF-8 locale, of the files
+    there: a word that matches nothing, or holds no wildcard, bash gives as it is."""
+    script = "shopt -s nullglob; for f in %s; do printf '%%s\\0' \"$f\"; done" % pattern
+    out = subprocess.run(["bash", "-c", script], cwd=where, stdout=subprocess.PIPE, check=True,
+                         env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+    return {n for n in out.decode().split("\0") if n} & set(os.listdir(where))
+
+
+class ShellGlob(unittest.TestCase):
+    """vorn keeps every file that bash's globbing lists for the pattern it is given quoted."""
+
+    def kept_by_vorn(self, work, names, pattern):
+        status, out, err = plain_run(["/l", pattern], work, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        if status == REFUSED:
+            self.assertRegex(err, "does not exist!|would keep nothing!")
+            return None
+        self.assertEqual(status, COMPLETE, err)
+        listed = set(re.findall(r"^file: (.*) - would be deleted\.$", out, re.M))
+        self.assertTrue(listed <= set(names), listed)
+        return set(names) - listed
+
+    def compare(self, names, patterns):
+        _, work = folder(self)
+        touch(work, *names)
+        for pattern in patterns:
+            with self.subTest(pattern=pattern):
+                listed = bash_lists(pattern, work)
+                kept = self.kept_by_vorn(work, names, pattern)
+                if kept is None:
+                    self.assertEqual(listed, set())
+                else:
+                    self.assertTrue(listed <= kept, "bash lists %s, vorn keeps %s" % (listed, kept))
+
+    def test_table(self):
+        self.compare(GLOB_NAMES, GLOB_PATTERNS)
+        # What bash lists, nothing beside it, where the program's own rules add nothing.
+        _, work = folder(self)
+        touch(work, *GLOB_NAMES)
+        for pattern in ("[ab].txt", "x[0-9]", "caf?", "[[:upper:]]*", "\\[a\\].txt"):
+            with self.subTest(exactly=pattern):
+                self.assertEqual(self.kept_by_vorn(work, GLOB_NAMES, pattern), bash_lists(pattern, work))
+
+    def test_seeded_random_patterns(self):
+        import random
+        rng = random.Random(2027)
+        pieces = ["a", "b", "A", ".", "\u00e9", "1", "?", "*", "[ab]", "[!a]", "[a-c]", "[[:upper:]]",
+                  "[[:digit:]]", "[\u00e9e]", "\\a", "\\*", "\\[", "[]a]", "[!.]"]
+        patterns = set()
+        while len(patterns) < 150:
+            patterns.add("".join(rng.choice(pieces) for _ in range(rng.randint(1, 4))))
+        names = sorted({"".join(rng.choice("abA.\u00e91*[]") for _ in range(rng.randint(1, 4))) for _ in range(60)} -
+                       {".", ".."})
+        self.compare(names, sorted(patterns))
 
 
 class StreamsApart(unittest.TestCase):

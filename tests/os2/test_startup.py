@@ -68,7 +68,7 @@ class EarlyEndings(unittest.TestCase):
             (["a.txt", "/T"], "/t is not a valid parameter!"),   # OS/2 has no trash
             (["README.TXT"], "readme.txt does not exist!"),
             (["a.txt", "*.zip"], "*.zip does not exist!"),
-            (["sub", "nosuch"], "nosuch does not exist!"),
+            (["sub", "nosuch"], "sub keeps only directories, which stay anyway!"),
             (["..\\a.txt"], "..\\a.txt is not in the current directory!"),
             (["SUB\\a.txt"], "sub\\a.txt is not in the current directory!"),
             (["D:a.txt"], "d:a.txt is not in the current directory!"),

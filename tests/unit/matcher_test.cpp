@@ -33,6 +33,7 @@ const MatchCase kMatchCases[] = {
     {"*.*", "readme", true, false, true},
     {"*.*", "a.b.c", true, true, true},
     {"*.*", ".profile", false, false, true},
+    {"*.*", "abc.", false, true, true},   // the '.' the '*' skips to is the name's last character
     {"*.txt", "readme.txt", true, true, true},
     {"*.txt", "notes.doc", false, false, false},
     {"*.txt", "readme.txt.bak", false, false, false},
@@ -215,6 +216,42 @@ TEST(ShellAndSearchMatch, FullLengthPatterns)
     }
 }
 
+// Where names are UTF-8, '?' stands for a whole character of a valid name, in every rule, and
+// for one byte of a name that is not valid UTF-8; where they are in a code page, for one byte.
+TEST(Utf8Names, QuestionMarkIsOneCharacter)
+{
+    const MatchCase cases[] = {
+        {"caf?.txt", "caf\xC3\xA9.txt", true, true, true},
+        {"caf??.txt", "caf\xC3\xA9.txt", false, false, true},   // the search's '?' at a '.'
+        {"caf???.txt", "caf\xC3\xA9.txt", false, false, true},
+        {"?", "\xE2\x82\xAC", true, true, true},
+        {"??", "\xF0\x9D\x84\x9E", false, false, true},
+        {"a?b", "a\xF0\x9D\x84\x9E" "b", true, true, true},
+        {"*?.txt", "\xC3\xA9.txt", false, true, true},
+        {"*\xC3\xA9", "x\xC3\xA9", false, true, true},
+        {"?\xA9.txt", "\xC3\xA9.txt", false, false, false},   // no '?' ends inside a character
+        {"caf\xC3?.txt", "caf\xC3\xA9.txt", false, false, false},   // nor a pattern's byte
+        {"*\xA9", "\xC3\xA9", false, false, false},
+        // Not valid UTF-8: a lone lead byte, an overlong form, a surrogate; '?' takes a byte.
+        {"caf??.txt", "caf\xC3(.txt", true, true, true},
+        {"??", "\xC0\xAF", true, true, true},
+        {"???", "\xED\xA0\x80", true, true, true},
+        {"?x", "\xED\xA0\x80", false, false, false},
+    };
+    kUtf8Names = true;
+    for (const MatchCase& c : cases) {
+        const Text p = ToText(c.pattern), n = ToText(c.name);
+        EXPECT_EQ(WildMatch(p, n), c.own) << c.pattern << " / " << c.name;
+        EXPECT_EQ(ShellMatch(p, n), c.shell) << c.pattern << " / " << c.name;
+        EXPECT_EQ(SearchMatch(p, n), c.search) << c.pattern << " / " << c.name;
+    }
+    // In a code page, the two bytes of a UTF-8 character are two characters.
+    kUtf8Names = false;
+    EXPECT_FALSE(ShellMatch(ToText("caf?.txt"), ToText("caf\xC3\xA9.txt")));
+    EXPECT_TRUE(ShellMatch(ToText("caf??.txt"), ToText("caf\xC3\xA9.txt")));
+    EXPECT_TRUE(SearchMatch(ToText("caf??.txt"), ToText("caf\xC3\xA9.txt")));
+}
+
 TEST(WildMatch, LeavesItsArgumentsAlone)
 {
     Text pattern = ToText("*.t?"), name = ToText("a.txt");
@@ -299,6 +336,7 @@ TEST(KeepTest, WildcardAndExactNameClauses)
         {"readme*", "readme", {false, true, true}},
         {"README*", "readme.txt", {false, true, true}},
         {"*.txt", "txt", {true, true, true}},               // the program's own rules keep more here
+        {"*.c", "c", {true, true, true}},                   // the same with the shortest text after "*."
         {"?", ".profile", {true, true, true}},
         {"*", ".profile", {false, false, true}},
         {"*.TXT", ".a.txt", {false, false, true}},
@@ -309,8 +347,19 @@ TEST(KeepTest, WildcardAndExactNameClauses)
         {"*.t?", "a.b.tx", {false, true, true}},
         {"*a*", "banana", {false, true, true}},
         {"*.", "readme.", {false, true, true}},
-        {"[ab].txt", "a.txt", {false, false, false}},
+        // The shell's own syntax, through the host's matching, in the letter case typed ('\\'
+        // separates in the fake, so its escapes are tried on Linux itself).
+        {"[ab].txt", "a.txt", {false, true, false}},
         {"[ab].txt", "[ab].txt", {true, true, true}},
+        {"[!a]*", "b.txt", {false, true, false}},
+        {"[!a]*", "a.txt", {false, false, false}},
+        {"[!a]*", ".b", {false, false, false}},          // a leading '.' only by a '.'
+        {"[[:digit:]]*.log", "7.log", {false, true, false}},
+        {"[[:upper:]]*", "Notes", {false, true, false}},   // not by the lower-cased name
+        {"[[:upper:]]*", "notes", {false, false, false}},
+        {"*[0-9]", "take2", {false, true, false}},
+        {"caf?.txt", "caf\xC3\xA9.txt", {false, true, true}},   // '?' one UTF-8 character
+        {"caf?.txt", "caf\xC3.txt", {true, true, true}},         // a byte of a name that is no UTF-8
     };
     for (Rules rules : {kOwnRules, kShellRules, kSearchRules}) {
         for (const auto& c : cases) {

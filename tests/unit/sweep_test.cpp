@@ -246,7 +246,7 @@ TEST_F(SweepTest, DotEntriesAreNeverActedOn)
 {
     fake::AddFile("C:\\WORK", ".", kDirectory | kArchive);
     fake::AddFile("C:\\WORK", "..", kArchive);
-    EXPECT_EQ(Run({"/v", "*.txt", "vorn.exe", "*.dat", "sub", "odd", "rodir"}), 0);
+    EXPECT_EQ(Run({"/v", "*.txt", "vorn.exe", "*.dat"}), 0);
     EXPECT_EQ(Output(), kClosing);
     EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 11u);
 }
@@ -289,7 +289,7 @@ TEST_F(WildcardKeys, EachFormOfPatternFindsTheNamesItMatches)
 }
 
 struct KeepPathCase {
-    const char* keep;
+    std::string keep;
     Names remaining;
 };
 
@@ -306,8 +306,9 @@ const KeepPathCase kKeepPaths[] = {
     {"..\\WORK\\A.TXT", {"A.TXT", "SUB"}},
     {"C:\\WORK\\SUB\\..\\A.TXT", {"A.TXT", "SUB"}},
     {".\\*.TXT", {"A.TXT", "B.TXT", "SUB"}},
-    // A trailing separator, as completion types it after a directory, names the entry itself.
-    {"sub\\", {"SUB"}},
+    // A trailing separator, as completion types it after a directory, names the entry itself:
+    // here a directory, which keeps nothing that would go, so the run is refused.
+    {"sub\\", {"A.TXT", "B.TXT", "C.DOC", "SUB"}},
     {".\\A.TXT\\", {"A.TXT", "SUB"}},
     // '/' separates as the host's separator does, alone or mixed with it.
     {"./A.TXT", {"A.TXT", "SUB"}},
@@ -315,7 +316,12 @@ const KeepPathCase kKeepPaths[] = {
     {"C:/WORK/A.TXT", {"A.TXT", "SUB"}},
     {"\\work/sub/..\\a.txt", {"A.TXT", "SUB"}},
     {"../WORK/*.TXT", {"A.TXT", "B.TXT", "SUB"}},
-    {"sub/", {"SUB"}},
+    {"sub/", {"A.TXT", "B.TXT", "C.DOC", "SUB"}},
+    // A directory part that, joined to the current path, would pass 255 characters is resolved
+    // all the same, never refused for its length alone.
+    {std::string(246, 'a') + "\\..\\a.txt", {"A.TXT", "SUB"}},
+    {std::string(120, 'a') + "/" + std::string(120, 'b') + "/../../a.txt", {"A.TXT", "SUB"}},
+    {"..\\" + std::string(60, 'q') + "\\" + std::string(100, 'r') + "\\..\\..\\WORK\\a.txt", {"A.TXT", "SUB"}},
 };
 
 class KeepPath : public VornTest, public ::testing::WithParamInterface<KeepPathCase> {};

@@ -126,22 +126,23 @@ protected:
     }
 };
 
-TEST_F(FileRoutinesTest, FileExistsAsTheSearchFindsIt)
+TEST_F(FileRoutinesTest, SearchFindsFilesOrDirectoriesOnly)
 {
     struct {
         const char* name;
-        bool exists;
+        Found found;
     } cases[] = {
-        {"a.txt", true}, {"ro.txt", true}, {"hid.txt", true}, {"sys.txt", true}, {"sub", true},
-        {"*.txt", true}, {"..\\top.txt", true}, {"c:\\top.txt", true},
-        {"*.zip", false}, {"b.txt", false}, {"nodir\\a.txt", false}, {"q:a.txt", false},
+        {"a.txt", kFoundFile}, {"ro.txt", kFoundFile}, {"hid.txt", kFoundFile}, {"sys.txt", kFoundFile},
+        {"sub", kFoundDirectories}, {"odd", kFoundDirectories}, {"s*", kFoundFile}, {"?d?", kFoundDirectories},
+        {"*.txt", kFoundFile}, {"..\\top.txt", kFoundFile}, {"c:\\top.txt", kFoundFile}, {"c:\\work", kFoundDirectories},
+        {"*.zip", kFoundNothing}, {"b.txt", kFoundNothing}, {"nodir\\a.txt", kFoundNothing}, {"q:a.txt", kFoundNothing},
         // Many stars against a long name: no search may try every way of dividing it.
-        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*.txt", true},
-        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*.zip", false},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*.txt", kFoundFile},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*.zip", kFoundNothing},
     };
     fake::AddFile("C:\\WORK", std::string(60, 'A') + ".TXT");
     for (const auto& c : cases) {
-        EXPECT_EQ(FileExists(ToText(c.name)), c.exists) << c.name;
+        EXPECT_EQ(SearchFinds(ToText(c.name)), c.found) << c.name;
         std::string search = "FindFirst "s + c.name + " 3F:";   // with every attribute bit
         EXPECT_EQ(H.calls.front().substr(0, search.size()), search);
         EXPECT_EQ(H.openSearches, 0) << c.name;
@@ -153,7 +154,7 @@ TEST_F(FileRoutinesTest, FileExistsAsTheSearchFindsIt)
 TEST_F(FileRoutinesTest, EmptyNameNeverExists)
 {
     H.emptyPatternFinds = true;   // a host whose search succeeds for an empty name
-    EXPECT_FALSE(FileExists(ToText("")));
+    EXPECT_EQ(SearchFinds(ToText("")), kFoundNothing);
     EXPECT_EQ(H.openSearches, 0);
 }
 

@@ -144,6 +144,12 @@ const EndingCase kEndings[] = {
     {{".?"}, "Warning: .? does not exist!\r\n"},
     {{"?."}, "Warning: ?. does not exist!\r\n"},
     {{".\\"}, "Warning: .\\ does not exist!\r\n"},
+    // A pattern that spares only directories keeps nothing that would go, alone or among others.
+    {{"sub"}, "Warning: sub keeps only directories, which stay anyway!\r\n"},
+    {{"SUB\\"}, "Warning: sub\\ keeps only directories, which stay anyway!\r\n"},
+    {{"s?b"}, "Warning: s?b keeps only directories, which stay anyway!\r\n"},
+    {{"a.txt", "sub", "b.txt"}, "Warning: sub keeps only directories, which stay anyway!\r\n"},
+    {{"*.txt", "s*"}, "Warning: s* keeps only directories, which stay anyway!\r\n"},
     // The first parameter that fails ends the run, also when the failure needs the directory
     // and a later one needs none.
     {{"a.txt", "missing", "/x"}, "Warning: missing does not exist!\r\n"},
@@ -175,6 +181,11 @@ const EndingCase kEndings[] = {
     {{"D:A.TXT"}, "Warning: d:a.txt is not in the current directory!\r\n"},
     {{"C:\\A.TXT"}, "Warning: c:\\a.txt is not in the current directory!\r\n"},
     {{"a.txt", "d:\\work\\a.txt"}, "Warning: d:\\work\\a.txt is not in the current directory!\r\n"},
+    // Long directory parts are resolved to the end, whatever the current path's length.
+    {{std::string(240, 'a') + "\\..\\..\\a.txt"},
+     "Warning: " + std::string(240, 'a') + "\\..\\..\\a.txt is not in the current directory!\r\n"},
+    {{"..\\..\\..\\" + std::string(240, 'w') + "\\a.txt"},
+     "Warning: ..\\..\\..\\" + std::string(240, 'w') + "\\a.txt is not in the current directory!\r\n"},
     // Control characters and DEL in a parameter are shown as '?'.
     {{"A\x01" "B\x1b"}, "Warning: a?b? does not exist!\r\n"},
     {{"/x\x7f"}, "Warning: /x? is not a valid parameter!\r\n"},
@@ -255,7 +266,8 @@ TEST_F(ValidationTest, EveryParameterIsValidatedPast255)
 TEST_F(ValidationTest, OneLookUpPerNameAndOnePassForPatterns)
 {
     fake::AddFile("C:\\WORK", "C.DOC");
-    EXPECT_EQ(Run({"b.txt", "A.TXT", "a.txt", "*.txt", "*.doc", "sub"}), 0);
+    fake::AddFile("C:\\WORK", "C.LOG");
+    EXPECT_EQ(Run({"b.txt", "A.TXT", "a.txt", "*.txt", "*.doc", "c.log"}), 0);
     std::vector<std::string> searches;
     for (const std::string& call : H.calls)
         if (call.rfind("Find", 0) == 0)
@@ -263,12 +275,13 @@ TEST_F(ValidationTest, OneLookUpPerNameAndOnePassForPatterns)
     EXPECT_EQ(searches, (std::vector<std::string>{
                             "FindFirst b.txt 3E: B.TXT", "FindNext: none", "FindClose",
                             "FindFirst A.TXT 3E: A.TXT", "FindNext: none", "FindClose",
-                            "FindFirst sub 3E: SUB", "FindNext: none", "FindClose",
+                            "FindFirst c.log 3E: C.LOG", "FindNext: none", "FindClose",
                             "FindFirst C:\\WORK\\*.* 3E: A.TXT", "FindNext: B.TXT",
                             "FindNext: SUB", "FindNext: C.DOC", "FindClose",
                             "FindFirst C:\\WORK\\*.* 3E: A.TXT", "FindNext: B.TXT",
-                            "FindNext: SUB", "FindNext: C.DOC", "FindNext: none", "FindClose"}));
-    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 4u);
+                            "FindNext: SUB", "FindNext: C.DOC", "FindNext: C.LOG", "FindNext: none",
+                            "FindClose"}));
+    EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 5u);
 }
 
 // A pass over the directory that fails part-way ends the run: a pattern whose entry lies beyond

@@ -105,7 +105,6 @@ class Sweep(unittest.TestCase):
             (["..\\WORK\\a.txt"], {"a.txt"}),
             (["sub\\..\\readme"], {"readme"}),
             (["z:a.txt"], {"a.txt"}),
-            (["sub\\", "x"], {"x"}),
         ]
         for args, kept in cases:
             with self.subTest(args=args):

@@ -30,5 +30,8 @@ constexpr bool kCutsCommandLine = false;
 // turns them off.
 extern bool kShellPatterns;
 extern bool kSearchWildcards;
+extern bool kUtf8Names;
+// Every variant keeps entries by what they are, so that the core's use of it runs in each.
+constexpr bool kKeptEntries = true;
 constexpr unsigned int kSelfNameCount = 1;
 extern const char* const kSelfNames[kSelfNameCount];

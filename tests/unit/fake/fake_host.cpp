@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fnmatch.h>
+
 #include "host/common.h"
 #include "sweep/keepindex.h"
 
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe"};
 bool kShellPatterns = false;
 bool kSearchWildcards = false;
+bool kUtf8Names = false;
 
 namespace fake {
 
@@ -71,6 +74,7 @@ void Reset(unsigned char screenAttr)
     H = Host{};
     kShellPatterns = false;
     kSearchWildcards = false;
+    kUtf8Names = false;
     for (std::string& dir : H.curDir)
         dir = "\\";
     for (auto& line : H.screen)
@@ -87,6 +91,7 @@ void UseRules(Rules rules)
 {
     kShellPatterns = rules != kOwnRules;
     kSearchWildcards = rules == kSearchRules;
+    kUtf8Names = rules != kOwnRules;
 }
 
 void ChangeDir(const std::string& path)
@@ -394,6 +399,23 @@ void FindClose(DirEntry* entry)
         entry->search.open = false;
         --H.openSearches;
     }
+}
+
+// The shell's matching as the C library gives it, the same as the Linux host's.
+bool ShellGlobMatches(const Text& pattern, const Text& name)
+{
+    return fnmatch(Str(pattern).c_str(), Str(name).c_str(), FNM_PERIOD) == 0;
+}
+
+// The fake's entries have no other identity than their name.
+void KeepEntry(const DirEntry& entry)
+{
+    H.keptEntries.insert(Upper(Str(entry.name)));
+}
+
+bool IsKeptEntry(const DirEntry& entry)
+{
+    return H.keptEntries.count(Upper(Str(entry.name))) > 0;
 }
 
 // What a disposal of a file of the fake file system does, or would do: directories and volume

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,7 @@ struct Host {
     std::string trashPlace;           // what TrashPlace gives
     bool emptyPatternFinds = false;   // a search for an empty name finds every entry
     unsigned long keepIndexBytes = 0; // what KeepIndexStorage was last asked for
+    std::set<std::string> keptEntries;   // upper case: what KeepEntry kept
     int status = kReturned;
     jmp_buf* exit = nullptr;
 };
@@ -80,7 +82,8 @@ struct Host {
 extern Host H;
 
 // The rules the keep test takes besides the program's own: none (DOS, OS/2), the shell's
-// (Linux), the file search's (Windows); UseRules sets kShellPatterns and kSearchWildcards for them.
+// (Linux), the file search's (Windows); UseRules sets kShellPatterns and kSearchWildcards for them,
+// and kUtf8Names with the shell's or the file search's, as Linux and Windows have them.
 enum Rules { kOwnRules, kShellRules, kSearchRules };
 void UseRules(Rules rules);
 
