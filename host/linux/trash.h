@@ -19,10 +19,10 @@ const char* TrashPath();
 
 // Moves a file of the run's directory, given by its bare name, into the trash; never a directory
 // or a read-only entry, judged now by the file's mode, so that a caller need not look first; a
-// link goes as a link. Its record is on the disk before the file is renamed. With batched the
-// rename waits until the thread has written the records of a batch, which share one flush, and
-// kDisposed then says that the record is written: TakeUntrashed tells the file if it stays. May
-// be called from several threads at once.
+// link goes as a link. Its record is on the disk before the file is renamed. With batched, on a
+// file system that keeps its files on a disk, the rename waits until the thread has written the
+// records of kTrashBatch files, which share one flush, and kDisposed then says that the record is
+// written: TakeUntrashed tells the file if it stays. May be called from several threads at once.
 Outcome TrashFile(const char* name, bool batched);
 constexpr unsigned int kTrashBatch = 512;
 
