@@ -492,7 +492,7 @@ class InsideATrash(unittest.TestCase):
     """A run to the trash from a trash's own files/ or info/ is refused before anything goes."""
 
     def test_refused(self):
-        cases = [("home", "files"), ("home", "info"), ("mount", "files")]
+        cases = [("home", "files"), ("home", "info"), ("mount", "files"), ("shared", "info")]
         for place, part in cases:
             for options in (["/T"], ["/V", "/T"], ["/L", "/T"]):
                 with self.subTest(place=place, part=part, options=options):
@@ -504,6 +504,10 @@ class InsideATrash(unittest.TestCase):
                         top = os.path.join(parent, "t")
                         tmpfs(self, top, "size=4m")
                         trash = os.path.join(top, ".Trash-%d" % os.getuid())
+                        if place == "shared":
+                            os.mkdir(os.path.join(top, ".Trash"), 0o1777)
+                            os.chmod(os.path.join(top, ".Trash"), 0o1777)
+                            trash = os.path.join(top, ".Trash", str(os.getuid()))
                     os.makedirs(os.path.join(trash, "files"))
                     os.makedirs(os.path.join(trash, "info"))
                     work = made_folder(self, os.path.join(trash, part))
@@ -513,6 +517,8 @@ class InsideATrash(unittest.TestCase):
                     self.assertIn(b"Warning: this folder belongs to a trash!", strip_colours(v.out))
                     self.assertEqual(listing(work), {"keep", "a.trashinfo", "b"})
                     self.assertEqual(sorted(os.listdir(trash)), ["files", "info"])
+                    if place != "home":
+                        self.assertEqual(sorted(os.listdir(top)), [".Trash"] if place == "shared" else [".Trash-%d" % os.getuid()])
 
 
 def flushes_before_moves(log):
