@@ -518,7 +518,8 @@ class InsideATrash(unittest.TestCase):
                     self.assertEqual(listing(work), {"keep", "a.trashinfo", "b"})
                     self.assertEqual(sorted(os.listdir(trash)), ["files", "info"])
                     if place != "home":
-                        self.assertEqual(sorted(os.listdir(top)), [".Trash"] if place == "shared" else [".Trash-%d" % os.getuid()])
+                        made = ".Trash" if place == "shared" else ".Trash-%d" % os.getuid()
+                        self.assertEqual(os.listdir(top), [made])
 
 
 def flushes_before_moves(log):
