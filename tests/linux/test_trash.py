@@ -453,8 +453,8 @@ class Failures(unittest.TestCase):
         v = run(self, ["/T", "keep"], work, env={"HOME": home})
         self.assertEqual(v.status, 0)
         self.assertEqual(os.listdir(shared), [])
-        self.assertEqual(set(each_file_in_one_place(self, work, {"a": b"1"}, os.path.join(top, ".Trash-%d" % os.getuid()),
-                                                    top)), {os.path.join(work, "a")})
+        own = os.path.join(top, ".Trash-%d" % os.getuid())
+        self.assertEqual(set(each_file_in_one_place(self, work, {"a": b"1"}, own, top)), {os.path.join(work, "a")})
 
     def test_limits_of_the_process(self):
         def limited(which, value):
