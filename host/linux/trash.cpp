@@ -245,9 +245,10 @@ bool HaveBatch()
 
 Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batched);
 
-void MoveBatch(Batch& b)
+// Moves the files of the batch after their records, flushed now or with error the error of the
+// flush that was to put them on the disk.
+void MoveBatch(Batch& b, int error)
 {
-    int error = b.count > 0 ? FlushRecords() : 0;
     for (unsigned int i = 0; i < b.count; ++i) {
         const Waiting& w = b.files[i];
         size_t length = strlen(w.name);
@@ -273,7 +274,7 @@ bool Await(const char* name, size_t length, unsigned int attempt)
     memcpy(w.name, name, length + 1);
     w.attempt = attempt;
     if (batch->count == kTrashBatch)
-        MoveBatch(*batch);
+        MoveBatch(*batch, FlushRecords());
     return true;
 }
 
@@ -338,8 +339,13 @@ void FinishTrashing()
     pthread_mutex_lock(&all.lock);
     unsigned int made = all.made;
     pthread_mutex_unlock(&all.lock);
+    // One flush puts the records of every batch on the disk.
+    bool waiting = false;
     for (unsigned int i = 0; i < made; ++i)
-        MoveBatch(*all.batches[i]);
+        waiting = waiting || all.batches[i]->count > 0;
+    int error = waiting ? FlushRecords() : 0;
+    for (unsigned int i = 0; i < made; ++i)
+        MoveBatch(*all.batches[i], error);
 }
 
 bool TakeUntrashed(char (&name)[256], Outcome* outcome)
