@@ -28,6 +28,7 @@ import termios
 import time
 
 from trash import trash_rows
+from undo import undo_rows
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -815,6 +816,7 @@ def main():
         rows += [("all",) + row for row in memory_rows(results, args.files) + [size_row(build)]]
         trash_places = {place.name: place.top for place in places if place.name in ("tmpfs", "disk")}
         rows += [] if args.no_params else trash_rows(tools.vorn, trash_places, args.repeat)
+        rows += [] if args.no_params else undo_rows(tools.vorn, trash_places, args.repeat)
         show_targets(rows)
         print("\nload average at the end: %.2f %.2f %.2f" % os.getloadavg())
     finally:

@@ -10,9 +10,9 @@ _vorn() {
   case $kind in
     # vorn only ever works in the current folder, so a leading '/' starts an option, never a path;
     # the options take either case.
-    /*) mapfile -t COMPREPLY < <(compgen -W '/? /P /V /L /T /Q' -- "${cur^^}") ;;
+    /*) mapfile -t COMPREPLY < <(compgen -W '/? /P /V /L /T /U /Q' -- "${cur^^}") ;;
     # The others are as typed.
-    -*) mapfile -t COMPREPLY < <(compgen -W '-h -i -v -n -t -q -- --help --interactive --verbose --dry-run --trash --quiet --version' -- "$cur") ;;
+    -*) mapfile -t COMPREPLY < <(compgen -W '-h -i -v -n -t -u -q -- --help --interactive --verbose --dry-run --trash --undo --quiet --version' -- "$cur") ;;
     *)
       # Folders are never deleted, so keeping one means nothing: offer files and links, no descent.
       while IFS= read -r name; do

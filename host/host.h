@@ -20,8 +20,9 @@
 // line too long for it, unsaid); kHasQuiet (whether a run can be asked to
 // say no more than what went wrong) and kClosingCounts (whether a run closes with its counts);
 // kWarningPrefix, what opens each warning (the program's name where warnings share a stream with
-// other programs'), and kOptionHint, the line after a refused option, or nullptr. The build puts
-// the folder of its variant on the include path.
+// other programs'), and kOptionHint, the line after a refused option, or nullptr; kHasUndo
+// (whether /U is an option) and kUndoRefusal (empty where /U brings files back, else the warning
+// it refuses with). The build puts the folder of its variant on the include path.
 #include "host_config.h"
 
 // The place a host with a trash moves files to, as its usage screen names it.
@@ -175,6 +176,33 @@ Text TrashPlace();
 // The record left in the trash by the last disposal that said kStayedRecordStayed. Only hosts with
 // kHasTrash have it.
 Text StrayRecord();
+
+// The undo of a run to the trash, on hosts with kHasUndo and an empty kUndoRefusal: the newest run
+// noted for the run's directory that is not undone yet, its files brought back one at a time.
+// StartUndo finds it: for a listing (kJudge), which changes nothing then or later; for a run that
+// reports each file as it comes (kAwait); or for a quiet one (kMayQueue), for which the host may
+// bring every file back at once, side by side. NextUndoFile gives the name of each file in turn,
+// false after the last; RestoreFile brings back the one given last (kAwait), gives what became of
+// it (kMayQueue), or tells what bringing it back would do (kJudge). FinishUndo marks the run undone
+// when every file is back or can come back no more, so that an undo that stopped part-way is taken
+// up by the next.
+enum UndoStart : unsigned char { kUndoReady, kNothingToUndo };
+enum Restoring : unsigned char {
+    kRestored,
+    kAlreadyRestored,     // the folder holds that very file again: not a failure
+    kNameTaken,           // another file of its name is in the folder; it stays in the trash
+    kNoLongerInTrash,     // neither in the trash nor back
+    kRestoreDenied,
+    kRestoreReadOnlyFs,
+    kTrashNotFound,       // the run's trash cannot be opened (a drive not mounted): kept for later
+    kNotRestored,
+};
+UndoStart StartUndo(DisposalWait wait);
+bool NextUndoFile(Text* name);
+Restoring RestoreFile(DisposalWait wait);
+void FinishUndo();
+// After FinishDisposing of a run to the trash: how many of its moves /U can bring back.
+unsigned long NotedMoves();
 
 // The current directory of a drive (0: the current one): drive, ':', separator and the path,
 // with a trailing separator only at the root. Hosts without drives give the path alone.

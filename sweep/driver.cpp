@@ -3,6 +3,7 @@
 
 #include "sweep/keep.h"
 #include "sweep/keepindex.h"
+#include "sweep/undo.h"
 #include "timer/timer.h"
 #include "util/files.h"
 #include "util/screen.h"
@@ -54,6 +55,11 @@ static void StartWarningLine()
     PipeWrite("|15Warning: |07");
     PipeWriteLn(what);
     Terminate(kExitStatuses[ending]);
+}
+
+void Refuse(const char* what)
+{
+    Warn(what);
 }
 
 // A warning about the current parameter; a hint, where the host has one, follows on a line of its own.
@@ -225,6 +231,10 @@ static void Validate()
             Warn("the command line is too long!");
     }
 
+    // The undo brings back what a run moved, and keeps nothing.
+    if (kHasUndo && Driver.UndoMode && Driver.HaveKeepPatterns)
+        Warn("/U takes no files to keep!");
+
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
     FindSparedEntries(lastKeep);
     for (Driver.ParamIndex = 1; Driver.ParamIndex <= lastKeep && UnsparedKeeps() > 0;
@@ -248,7 +258,7 @@ static void Validate()
     if (ending != kPasses)
         End(ending);
 
-    if (!Driver.HaveKeepPatterns) {
+    if (!Driver.HaveKeepPatterns && !(kHasUndo && Driver.UndoMode)) {
         StartWarningLine();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
@@ -277,11 +287,14 @@ static bool ToTrash()
     return kHasTrash && Driver.TrashMode;
 }
 
+// Asks before the act on the current entry; sets Confirmed.
 static void Confirm()
 {
     Driver.Confirmed = true;
     for (;;) {
-        if (ToTrash())
+        if (kHasUndo && Driver.UndoMode)
+            WriteAround("|07Restore |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
+        else if (ToTrash())
             WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
         else
             WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
@@ -295,6 +308,13 @@ static void Confirm()
         if (Driver.Answer == 'N' || Driver.Answer == 'Y')
             return;
     }
+}
+
+// Only the undo asks from outside, so that a build without it has Confirm inlined where it asks.
+void ConfirmEntry()
+{
+    if constexpr (kHasUndo)
+        Confirm();
 }
 
 // Whether a disposal's outcome leaves the file where it was: one somebody else removed first
@@ -484,20 +504,23 @@ static void Sweep()
     FinishDisposing();
     TellUndisposed();
     TellWhatTheTrashDidNotTake();
+    // Whether /U can bring back what this run moved, as the host noted it.
+    if constexpr (kHasUndo && sizeof kUndoRefusal == 1)
+        Driver.Undoable = ToTrash() && !Driver.ListMode && NotedMoves() > 0;
     EndIfUnreadable(status, kSomeStayed);
 }
 
-// The line of counts: what went or would go, what was kept, what stayed or would stay; a listing
-// adds that nothing went.
+// The line of counts: what went or would go (under /U: came back, or would), what was kept, what
+// stayed or would stay; a listing adds that nothing went; a run that /U can take back says so.
 static void TellCounts()
 {
-    static const char* const kWent[2][2] = {
-        {" deleted, ", " moved to the trash, "},
-        {" would be deleted, ", " would go to the trash, "},
+    static const char* const kWent[2][3] = {
+        {" deleted, ", " moved to the trash, ", " restored, "},
+        {" would be deleted, ", " would go to the trash, ", " would be restored, "},
     };
     PipeWrite("|07");
     WriteFiles(Driver.FilesDisposed);
-    PipeWrite(kWent[Driver.ListMode][ToTrash()]);
+    PipeWrite(kWent[Driver.ListMode][kHasUndo && Driver.UndoMode ? 2 : ToTrash()]);
     PipeWrite(NumStr(static_cast<int32_t>(Driver.FilesKept)));
     PipeWrite(" kept.");
     if (Driver.FilesStayed > 0) {
@@ -506,7 +529,11 @@ static void TellCounts()
         PipeWrite(Driver.ListMode ? " would stay." : " stayed.");
     }
     if (Driver.ListMode)
-        PipeWrite(ToTrash() ? " Nothing was moved." : " Nothing was deleted.");
+        PipeWrite(kHasUndo && Driver.UndoMode ? " Nothing was restored."
+                  : ToTrash()                 ? " Nothing was moved."
+                                              : " Nothing was deleted.");
+    if (kHasUndo && Driver.Undoable)
+        PipeWrite(" vorn /U brings them back.");
     EndLine();
 }
 
@@ -531,6 +558,13 @@ void RunVorn()
 {
     StartUp();
     Validate();
-    Sweep();
+    if constexpr (kHasUndo) {
+        if (Driver.UndoMode)
+            Undo();
+        else
+            Sweep();
+    } else {
+        Sweep();
+    }
     Closing();
 }

@@ -9,6 +9,7 @@ struct DriverState {
     bool VerboseMode;
     bool ListMode;
     bool TrashMode;
+    bool UndoMode;
     bool QuietMode;
     bool HaveKeepPatterns;
     unsigned int ParamIndex;   // wide enough for every parameter the host can deliver
@@ -28,8 +29,15 @@ struct DriverState {
     // when they differ or none is known).
     unsigned int TrashStayed;
     Outcome TrashReason;
+    bool Undoable;   // whether /U can bring back what the run moved
 };
 extern DriverState Driver;
+
+// Refuses the run with a warning.
+[[noreturn]] void Refuse(const char* what);
+// Asks before the act on the current entry, Driver.SearchEntry (under /U the file to restore);
+// sets Confirmed.
+void ConfirmEntry();
 
 // One whole run; it ends through Terminate and never returns.
 [[noreturn]] void RunVorn();

@@ -34,6 +34,8 @@ constexpr bool kUtf8Names = false;
 // compares as DOS does: no entry needs keeping by anything else.
 constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
+constexpr bool kHasUndo = false;
+constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;
 // DOS passes at most 126 characters of a command line, and cuts a longer one unsaid.
 constexpr bool kCutsCommandLine = true;

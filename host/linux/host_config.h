@@ -39,6 +39,9 @@ constexpr bool kUtf8Names = true;
 constexpr bool kKeptEntries = true;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+// A run to the trash noted in a journal of the user's own brings its files back with /U.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;
 constexpr bool kCutsCommandLine = false;
 // A quiet run (-q) for scripts and cron; the counts close every other run. Warnings share standard

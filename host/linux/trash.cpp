@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/linux/files.h"
+#include "host/linux/journal.h"
 #include "host/linux/trashstate.h"
 
 namespace {
@@ -158,14 +159,18 @@ Outcome Stays(const char* name, const char* infoName, int error)
     return OutcomeOf(error);
 }
 
-// The move of one file whose record is on the disk: the rename, or the file stays and its record
-// goes. *taken tells that files/ holds the name already, and the file is to try the next.
-Outcome MoveUnderRecord(const char* name, const char* trashName, const char* infoName, bool* taken)
+// The move of one file whose record is on the disk, st what the move found of it: the rename,
+// noted in the journal, or the file stays and its record goes. *taken tells that files/ holds the
+// name already, and the file is to try the next.
+Outcome MoveUnderRecord(const char* name, const char* trashName, const char* infoName, const struct stat& st,
+                        bool* taken)
 {
     int error = RenameIntoTrash(name, trashName);
     *taken = false;
-    if (error == 0)
+    if (error == 0) {
+        NoteMove(name, trashName, st);
         return kDisposed;
+    }
     Outcome outcome = Stays(name, infoName, error);
     *taken = error == EEXIST && outcome != kStayedRecordStayed;
     return outcome;
@@ -180,6 +185,7 @@ constexpr unsigned int kBatches = 20;
 struct Waiting {
     char name[NAME_MAX + 1];
     unsigned int attempt;
+    struct stat st;
 };
 
 struct Batch {
@@ -243,7 +249,7 @@ bool HaveBatch()
     return batch != nullptr;
 }
 
-Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batched);
+Outcome TrashFrom(const char* name, size_t length, const struct stat& st, unsigned int first, bool batched);
 
 // Moves the files of the batch after their records, flushed now or with error the error of the
 // flush that was to put them on the disk.
@@ -255,9 +261,10 @@ void MoveBatch(Batch& b, int error)
         char trashName[NAME_MAX + 1], infoName[NAME_MAX + 1];
         NamesInTrash(w.name, length, w.attempt, trashName, infoName);
         bool taken = false;
-        Outcome outcome = error != 0 ? Stays(w.name, infoName, error) : MoveUnderRecord(w.name, trashName, infoName, &taken);
+        Outcome outcome = error != 0 ? Stays(w.name, infoName, error)
+                                     : MoveUnderRecord(w.name, trashName, infoName, w.st, &taken);
         if (taken)
-            outcome = TrashFrom(w.name, length, w.attempt + 1, false);
+            outcome = TrashFrom(w.name, length, w.st, w.attempt + 1, false);
         if (outcome != kDisposed)
             Leave(w.name, outcome);
     }
@@ -266,13 +273,14 @@ void MoveBatch(Batch& b, int error)
 
 // Adds the file, whose record is written, to the thread's batch, and moves the batch when it is
 // full; false when the thread has none.
-bool Await(const char* name, size_t length, unsigned int attempt)
+bool Await(const char* name, size_t length, const struct stat& st, unsigned int attempt)
 {
     if (!HaveBatch())
         return false;
     Waiting& w = batch->files[batch->count++];
     memcpy(w.name, name, length + 1);
     w.attempt = attempt;
+    w.st = st;
     if (batch->count == kTrashBatch)
         MoveBatch(*batch, FlushRecords());
     return true;
@@ -281,7 +289,7 @@ bool Await(const char* name, size_t length, unsigned int attempt)
 // The file's record under the first free name from the attempt on, then its move, at once or with
 // the thread's batch. A name taken in the trash, by a record or by an entry of files/ left without
 // one, takes the next number.
-Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batched)
+Outcome TrashFrom(const char* name, size_t length, const struct stat& st, unsigned int first, bool batched)
 {
     char recordEnd[3 * NAME_MAX + 64];
     size_t recordEndLength = RecordEnd(name, length, recordEnd);
@@ -294,13 +302,13 @@ Outcome TrashFrom(const char* name, size_t length, unsigned int first, bool batc
         if (error != 0)
             return TrashFailure(error);
         // Where nothing is to be flushed, nothing is gained by waiting.
-        if (batched && Trash.onDisk && Await(name, length, n))
+        if (batched && Trash.onDisk && Await(name, length, st, n))
             return kDisposed;
         error = FlushRecords();
         if (error != 0)
             return Stays(name, infoName, error);
         bool taken;
-        Outcome outcome = MoveUnderRecord(name, trashName, infoName, &taken);
+        Outcome outcome = MoveUnderRecord(name, trashName, infoName, st, &taken);
         if (!taken)
             return outcome;
     }
@@ -331,7 +339,7 @@ Outcome TrashFile(const char* name, bool batched)
         return kStayedReadOnly;
     if (Trash.outcome != kDisposed)
         return Trash.outcome;
-    return TrashFrom(name, length, 1, batched);
+    return TrashFrom(name, length, st, 1, batched);
 }
 
 void FinishTrashing()

@@ -29,6 +29,8 @@ constexpr bool kUtf8Names = false;
 // compares as OS/2 does: no entry needs keeping by anything else.
 constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
+constexpr bool kHasUndo = false;
+constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;
 constexpr bool kCutsCommandLine = false;
 // As the DOS build: no quiet run and no counts.

@@ -33,6 +33,9 @@ constexpr bool kUtf8Names = true;
 constexpr bool kKeptEntries = false;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+// /U is an option, but this build brings nothing back from the Recycle Bin.
+constexpr bool kHasUndo = true;
+constexpr char kUndoRefusal[] = "the Recycle Bin cannot give files back here!";
 #define VORN_TRASH_NAME "the Recycle Bin"
 // Where the volume makes 8.3 names, the search matches them as well as the names themselves.
 constexpr bool kShortNames = true;

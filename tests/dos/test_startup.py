@@ -29,6 +29,7 @@ class StartUp(DosCase):
         "help": Job("KEEP.TXT /?"),
         "invalid": Job("/p /X"),
         "trash": Job("KEEP.TXT /T"),   # DOS has no trash
+        "undo": Job("/U"),   # nor an undo
         "missing": Job("README.TXT"),
         "options": Job("/p /V"),
         # Without long options, '-' starts a keep pattern like any other character.
@@ -69,6 +70,7 @@ class StartUp(DosCase):
         cases = {
             "invalid": "Warning: /x is not a valid parameter!",
             "trash": "Warning: /t is not a valid parameter!",
+            "undo": "Warning: /u is not a valid parameter!",
             "missing": "Warning: readme.txt does not exist!",
             "options": "You must specify the files to keep!",
             "dash": "Warning: -n does not exist!",

@@ -155,7 +155,8 @@ class RoundTrip(unittest.TestCase):
         # to say.
         lines = v.screen().lines()
         self.assertIn("file: ro - not moved: read-only.", lines)
-        self.assertIn("%d files moved to the trash, 1 kept. 1 stayed." % len(CONTENTS), lines)
+        self.assertIn("%d files moved to the trash, 1 kept. 1 stayed. vorn /U brings them back." % len(CONTENTS),
+                      lines)
         self.assertNotIn("not moved (", "".join(lines))
         found = each_file_in_one_place(self, work, CONTENTS, trash, top)
         self.assertEqual(set(found), {os.path.join(work, n) for n in CONTENTS})
@@ -656,5 +657,6 @@ def own_mount_namespace():
 
 if __name__ == "__main__":
     os.environ.pop("XDG_DATA_HOME", None)  # the home trash is the test's home's, for vorn and trash-cli alike
+    os.environ.pop("XDG_STATE_HOME", None)  # and so is the journal of the runs to the trash
     own_mount_namespace()
     vornpty.main()

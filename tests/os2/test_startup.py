@@ -66,6 +66,7 @@ class EarlyEndings(unittest.TestCase):
             (["/x"], "/x is not a valid parameter!"),
             (["a.txt", "/PV"], "/pv is not a valid parameter!"),
             (["a.txt", "/T"], "/t is not a valid parameter!"),   # OS/2 has no trash
+            (["/U"], "/u is not a valid parameter!"),   # nor an undo
             (["README.TXT"], "readme.txt does not exist!"),
             (["a.txt", "*.zip"], "*.zip does not exist!"),
             (["sub", "nosuch"], "sub keeps only directories, which stay anyway!"),

@@ -1,5 +1,6 @@
 // The core with the conventions of Linux (the fake host's linux/ variant): options after '-',
 // "--", the usage screen that names them, --version alone, and an exit status for each ending.
+#include "fake/fake_undo.h"
 #include "usage_screen.h"
 #include "vorn_test.h"
 
@@ -14,6 +15,7 @@ const std::string kUsage =
     "  /V  Verbose mode. Tell what is happening.                  -v, --verbose\r\n"
     "  /L  List the files that would be deleted; delete nothing.  -n, --dry-run\r\n"
     "  /T  Move the files to the trash instead of deleting them.  -t, --trash\r\n"
+    "  /U  Bring back the files the last /T run here moved.       -u, --undo\r\n"
     "  /Q  Quiet. Tell only what went wrong.                      -q, --quiet\r\n"
     "      Show the version and nothing else.                     --version\r\n"
     "      Every later parameter is a file to keep.               --\r\n"
@@ -46,9 +48,10 @@ TEST_F(LinuxConventions, UsageScreenSaysWhatStaysAndEveryStatus)
 {
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_EQ(Output(), kUsage);
-    EXPECT_TRUE(Shows(4, 1, "usage:  vorn [options] files to keep...", 0x07));
-    EXPECT_TRUE(Shows(7, 1, "options:", 0x0F));
-    EXPECT_TRUE(Shows(8, 62, "-h, --help", 0x07));
+    // One line more than the screen holds: it has scrolled by one.
+    EXPECT_TRUE(Shows(3, 1, "usage:  vorn [options] files to keep...", 0x07));
+    EXPECT_TRUE(Shows(6, 1, "options:", 0x0F));
+    EXPECT_TRUE(Shows(7, 62, "-h, --help", 0x07));
     EXPECT_TRUE(Shows(20, 1, "exit status:", 0x0F));
     EXPECT_TRUE(Shows(23, 1, "  2  Refused before anything was touched.", 0x07));
     ExpectCursor(24, 1);
@@ -219,12 +222,15 @@ TEST_F(LinuxConventions, ClosingCounts)
         std::vector<std::string> args;
         std::deque<unsigned char> keys;
         std::string counts;
+        unsigned long noted = 0;   // the moves the host noted for /U
     } cases[] = {
         {{"a.txt"}, {}, "3 files deleted, 1 kept. 1 stayed."},
         {{"-v", "a.txt"}, {}, "3 files deleted, 1 kept. 1 stayed."},
         {{"-n", "a.txt"}, {}, "3 files would be deleted, 1 kept. 1 would stay. Nothing was deleted."},
         {{"-t", "a.txt"}, {}, "3 files moved to the trash, 1 kept. 1 stayed."},
         {{"-nt", "a.txt"}, {}, "3 files would go to the trash, 1 kept. 1 would stay. Nothing was moved."},
+        {{"-t", "a.txt"}, {}, "3 files moved to the trash, 1 kept. 1 stayed. vorn /U brings them back.", 3},
+        {{"-nt", "a.txt"}, {}, "3 files would go to the trash, 1 kept. 1 would stay. Nothing was moved.", 3},
         {{"a.txt", "b.txt", "locked.dat", "--", "-N"}, {}, "1 file deleted, 4 kept."},
         {{"-i", "a.txt"}, {'n', 'n', 'n', 'n'}, "0 files deleted, 5 kept."},
         {{"-i", "a.txt"}, {'n', 'y', 'y', 'n'}, "1 file deleted, 3 kept. 1 stayed."},
@@ -232,6 +238,8 @@ TEST_F(LinuxConventions, ClosingCounts)
     for (const auto& c : cases) {
         SetUp();
         H.keys = c.keys;
+        fake::U = fake::Undo{};
+        fake::U.notedMoves = c.noted;
         Run(c.args);
         EXPECT_TRUE(H.keys.empty());
         const std::string closing = "\r\n" + c.counts + "\r\ndone!\r\n";
@@ -241,6 +249,26 @@ TEST_F(LinuxConventions, ClosingCounts)
     H.refusals["B.TXT"] = kAlreadyGone;
     EXPECT_EQ(Run({"a.txt"}), 1);
     EXPECT_NE(Output().find("\r\n2 files deleted, 1 kept. 1 stayed.\r\ndone!"), std::string::npos) << Output();
+    // The undo counts what came back, or would, what an answer kept in the trash and what stayed there.
+    const struct {
+        std::vector<std::string> args;
+        std::deque<unsigned char> keys;
+        std::string counts;
+        int status;
+    } undos[] = {
+        {{"-u"}, {}, "2 files restored, 0 kept. 1 stayed.", 1},
+        {{"-nu"}, {}, "2 files would be restored, 0 kept. 1 would stay. Nothing was restored.", 0},
+        {{"-iu"}, {'n', 'y'}, "1 file restored, 1 kept. 1 stayed.", 1},
+    };
+    for (const auto& c : undos) {
+        SetUp();
+        H.keys = c.keys;
+        fake::U = fake::Undo{};
+        fake::U.noted = true;
+        fake::U.files = {{"A", kRestored}, {"B", kRestored}, {"C", kNameTaken}, {"D", kAlreadyRestored}};
+        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_NE(Output().find("\r\n" + c.counts + "\r\ndone!\r\n"), std::string::npos) << c.args[0] << ": " << Output();
+    }
 }
 
 // A quiet run shows no banner, separator, counts or closing: only what stayed, as warnings, and

@@ -44,7 +44,8 @@ TEST_F(TrashTest, UsageScreenHasTheOption)
                         "  /P  Prompt for confirmation on delete of each file.\r\n"
                         "  /V  Verbose mode. Tell what is happening.\r\n"
                         "  /L  List the files that would be deleted; delete nothing.\r\n"
-                        "  /T  Move the files to the trash instead of deleting them.\r\n");
+                        "  /T  Move the files to the trash instead of deleting them.\r\n"
+                        "  /U  Bring back the files the last /T run here moved.\r\n");
     EXPECT_TRUE(Shows(11, 1, "  /T  Move the files to the trash instead of deleting them.", 0x07));
 }
 

@@ -128,6 +128,8 @@ const EndingCase kEndings[] = {
     {{"/X"}, "Warning: /x is not a valid parameter!\r\n"},
     // A build without a trash has no /T.
     {{"a.txt", "/T"}, "Warning: /t is not a valid parameter!\r\n"},
+    // Nor an undo.
+    {{"/U"}, "Warning: /u is not a valid parameter!\r\n"},
     {{"a.txt", "/X", "missing", "/?"}, "Warning: /x is not a valid parameter!\r\n"},
     {{"README.TXT"}, "Warning: readme.txt does not exist!\r\n"},
     {{"*.ZIP"}, "Warning: *.zip does not exist!\r\n"},

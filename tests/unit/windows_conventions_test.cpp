@@ -14,6 +14,7 @@ const std::string kUsage =
     "  /V  Verbose mode. Tell what is happening.\r\n"
     "  /L  List the files that would be deleted; delete nothing.\r\n"
     "  /T  Move the files to the Recycle Bin instead of deleting them.\r\n"
+    "  /U  Bring back the files the last /T run here moved.\r\n"
     "  /Q  Quiet. Tell only what went wrong.\r\n"
     "      Show the version and nothing else.                     --version\r\n" +
     kUsageStatuses;

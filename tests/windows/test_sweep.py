@@ -309,7 +309,7 @@ class Sweep(unittest.TestCase):
         _, work = folder(self)
         usage = run(self, ["--help"], work).lines[3:]
         options = [line[2:4] for line in usage if line.startswith("  /")]
-        self.assertEqual(options, ["/?", "/P", "/V", "/L", "/T", "/Q"])
+        self.assertEqual(options, ["/?", "/P", "/V", "/L", "/T", "/U", "/Q"])
         self.assertIn("  /T  Move the files to the Recycle Bin instead of deleting them.", usage)
         self.assertEqual(re.findall(r"--[a-z]+", "\n".join(usage)), ["--help", "--version"])
         for args, status in ((["/?"], 0), ([], 2)):

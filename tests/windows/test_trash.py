@@ -65,6 +65,20 @@ class Trash(unittest.TestCase):
                          ["Move one to the trash (Y/n)? y", "Move two to the trash (Y/n)? n"])
         self.assertEqual(listing(work), {"keep", "two"})
 
+    def test_undo_is_refused(self):
+        # The Recycle Bin gives nothing back to this build: its runs to it promise no undo, and /U says so.
+        parent, work = folder(self)
+        _, env = data_home(parent)
+        touch(work, "keep", "a")
+        v = run(self, ["/T", "keep"], work, env=env)
+        self.assertEqual(v.status, 0)
+        self.assertFalse(any("/U" in line for line in v.lines), v.lines)
+        for args, last in ((["/U"], "Warning: the Recycle Bin cannot give files back here!"),
+                           (["/u", "keep"], "Warning: /U takes no files to keep!")):
+            v = run(self, args, work, env=env)
+            self.assertEqual((v.status, v.errors), (2, [last]))
+        self.assertEqual(listing(work), {"keep"})
+
     def test_no_trash_to_recycle_into(self):
         # The shell would delete what it cannot recycle; asked first, with no screen to ask on, it
         # leaves every file.
