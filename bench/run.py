@@ -286,7 +286,8 @@ def run(contender, folder, peak_file):
 
 # --- the cases --------------------------------------------------------------------------------
 
-Case = collections.namedtuple("Case", "key title deleted kept contenders")
+# newest: the kept files are made the newest of their folder, after the others.
+Case = collections.namedtuple("Case", "key title deleted kept contenders newest", defaults=(False,))
 FIND = ["find", ".", "-maxdepth", "1", "-type", "f", "!", "-name", "*.txt", "-delete"]
 ORDER_BATCHES = (1024, 8192, 65536)   # entries per sorted batch of the prototype
 LOCKSTEP_THREADS = (4, 8, 16, 32, 64)
@@ -345,6 +346,18 @@ def all_named_case(count, tools):
     contenders = [Contender("vorn %d names" % count, [tools.vorn] + kept, MANY_CPUS, False)]
     return Case("all named %d" % count, "%s files, all named on the command line" % f"{count:,}",
                 [], kept, contenders)
+
+
+def newest_case(files, tools):
+    """--newest 7 against one quoted pattern, which keep the same seven files, made the newest."""
+    kept = ["keep%d.txt" % i for i in range(7)]
+    deleted = ["f%07d.dat" % i for i in range(files - len(kept))]
+    contenders = [
+        Contender("vorn --newest 7", [tools.vorn, "--newest", "7"], MANY_CPUS, False),
+        Contender("vorn '*.txt'", [tools.vorn, "*.txt"], MANY_CPUS, False),
+    ]
+    return Case("newest %d" % files, "%s files, the 7 newest kept by --newest 7 or by '*.txt'" % f"{files:,}",
+                deleted, kept, contenders, newest=True)
 
 
 def os2_case(count, files, tools):
@@ -444,6 +457,11 @@ def measure_in(place, case, rounds, work):
     """measure on one of the Linux file systems."""
     def make(_, names):
         folder = make_folder(place.session, names)
+        if case.newest:
+            later = time.time_ns() + 10 ** 9
+            for name in case.kept:
+                os.utime(os.path.join(folder, name), ns=(later, later))
+            os.sync()
         if place.loop is not None:
             remount(place)
         return folder, view(place, folder)
@@ -594,6 +612,8 @@ def ratio_rows(results, fs, big, files, names, os2_count):
     ratio("quiet 2 cpus ÷ quiet 1 cpu, %s files" % n, scale, "vorn quiet, 2 cpus", "vorn quiet, 1 cpu", 1.0)
     ratio("/V into a pty ÷ quiet 1 cpu, %s files" % n, scale, "vorn /V into a pty", "vorn quiet, 1 cpu", 1.2)
     ratio("quiet 1 cpu ÷ floor (no target)", scale, "vorn quiet, 1 cpu", "floor", NO_TARGET)
+    ratio("--newest 7 ÷ one pattern, %s files" % f"{files:,}", "newest %d" % files, "vorn --newest 7", "vorn '*.txt'",
+          1.3)
     ratio("OS/2 build ÷ Linux build, %s names" % f"{os2_count:,}", "os2 %d" % os2_count,
           "OS/2 build, %d names" % os2_count, "Linux build, %d names, 1 cpu" % os2_count, 2.0)
     return rows
@@ -758,7 +778,7 @@ def cases_of(place, args, sizes, tools):
     cases = [scale_case(s, tools) for s in sizes] + [order_case(s, tools) for s in sizes] + million
     if not args.no_params and (place.name == "tmpfs" or not args.quick):
         cases += [patterns_case(c, args.files, tools) for c in (1, 200, 10000) if c < args.files]
-        cases += [names_case(names, args.files, tools), all_named_case(args.files, tools),
+        cases += [names_case(names, args.files, tools), newest_case(args.files, tools), all_named_case(args.files, tools),
                   os2_case(OS2_COUNT, OS2_FILES, tools)]
     return cases
 

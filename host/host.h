@@ -15,7 +15,8 @@
 // kUtf8Names (whether names are UTF-8, so that '?' stands for one character of a name that is
 // valid UTF-8 rather than for one byte); kKeptEntries (whether the host keeps entries by what
 // they are: KeepEntry and IsKeptEntry); kHasTrash (whether files
-// can go to a trash the user can take them back from); kShortNames (whether entries may have a
+// can go to a trash the user can take them back from); kHasRetention (whether files can be kept
+// by when they were last modified); kShortNames (whether entries may have a
 // short name that the search matches too); kCutsCommandLine (whether the system cuts a command
 // line too long for it, unsaid); kHasQuiet (whether a run can be asked to
 // say no more than what went wrong) and kClosingCounts (whether a run closes with its counts);
@@ -71,6 +72,30 @@ bool CommandLineFull();
 // bytes, zeroed and aligned for any object, that last the run; 0 when the host cannot give
 // that much. A host with a fixed limit of parameters gives fixed storage for that limit.
 void* KeepIndexStorage(unsigned long bytes);
+
+// The rules that keep files by when they were last modified (hosts with kHasRetention). A time is
+// seconds of the host's own epoch and a fraction of a second in the host's units (nanoseconds on
+// Linux); an identity tells a file from every other of the folder, whatever name it has later.
+struct FileTime {
+    long long seconds;
+    unsigned long fraction;
+};
+struct FileId {
+    unsigned long long high, low;
+};
+// Storage for the newest files, asked for once, as for the keep index: 0 when the host cannot give
+// that many bytes.
+void* NewestStorage(unsigned long bytes);
+// What the search itself tells of the identity of the entry it delivered, without a look-up:
+// files with different ones are different files, files with the same one may be one.
+FileId SearchIdOf(const DirEntry& entry);
+// The modification time and identity of the entry the search delivered, looked up now; false for
+// what the rules never count: a directory, a link to one, a read-only file, a file gone.
+bool ModifiedTime(const DirEntry& entry, FileTime* time, FileId* id);
+// The time that many seconds before now.
+FileTime TimeAgo(unsigned long long seconds);
+// The local midnight that starts a day; false when there is no such day, or it starts after now.
+bool DayStart(unsigned int year, unsigned int month, unsigned int day, FileTime* time);
 
 // The colour attribute of all later output: foreground in bits 0-3, background in bits 4-6.
 void SetForeground(unsigned char colour);

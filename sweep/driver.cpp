@@ -3,6 +3,7 @@
 
 #include "sweep/keep.h"
 #include "sweep/keepindex.h"
+#include "sweep/retention.h"
 #include "sweep/undo.h"
 #include "timer/timer.h"
 #include "util/files.h"
@@ -90,6 +91,15 @@ static void EndIfUnreadable(unsigned int status, RunStatus ending = kRefused)
         Warn("the current directory cannot be read!", ending);
 }
 
+// Whether the program leaves an entry alone whatever the parameters: "." and "..", its own file.
+static bool IsSelfOrDot(const Text& lowerName)
+{
+    bool self = IsDotEntry(lowerName);
+    for (unsigned int i = 0; i < kSelfNameCount; ++i)
+        self = self || SameText(lowerName, kSelfNames[i]);
+    return self;
+}
+
 // Whether a keep pattern spares the entry, by its name as found or by the short name the system's
 // search matches too, and marks each that does.
 static bool IndexSparesEntry(const DirEntry& entry)
@@ -118,10 +128,26 @@ static void MarkSparedEntries(unsigned int status, DirEntry* entry)
     EndIfUnreadable(status);
 }
 
+// The pass over every entry of the directory that ranks the newest files, each file the program
+// would act on, marking the keep patterns as it goes.
+static void RankEntries(unsigned int status, DirEntry* entry)
+{
+    for (; status == 0; status = FindNext(entry)) {
+        if (UnsparedKeeps() > 0 && !IsDotEntry(entry->name) && (entry->attr & kDirectory) == 0)
+            IndexSparesEntry(*entry);
+        if ((entry->attr & (kDirectory | kVolumeLabel | kNameCut)) == 0 && !IsSelfOrDot(LowerStr(entry->name)))
+            RankEntry(*entry);
+    }
+    FindClose(entry);
+    EndIfUnreadable(status);
+    FinishRanking();
+}
+
 // Every keep pattern must spare an entry of the directory, so that a pattern that keeps nothing
 // cannot leave everything to go. The first few exact names are looked up one by one; what is
 // left is decided in one pass over the directory, which costs less than a look-up for each of
-// many names and never more than the sweep's own reading.
+// many names and never more than the sweep's own reading. The newest files are found in that same
+// pass, which the sweep then reads on from.
 constexpr unsigned int kDirectLookUps = 64;
 
 // An exact name looked up: the entry the system opens by that name is kept as that entry, so
@@ -150,7 +176,9 @@ static void FindSparedEntries(unsigned int lastParam)
             LookUpExactName(param);
         }
     }
-    if (UnsparedKeeps() > 0)
+    if (kHasRetention && NeedsRanking())
+        RankEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry);
+    else if (UnsparedKeeps() > 0)
         MarkSparedEntries(SearchRunDirectory(kSearchMask & ~kReadOnly, &entry), &entry);
 }
 
@@ -181,6 +209,12 @@ static Ending TakeParam()
 
 [[noreturn]] static void End(Ending ending)
 {
+    if constexpr (kHasRetention) {
+        if (ending == kBadValue) {
+            Driver.CurParam = Retention.Refused;
+            Warning(Retention.RefusedTail);
+        }
+    }
     switch (ending) {
     case kUsage:
         Usage(kExitStatuses[kRunComplete]);
@@ -201,6 +235,14 @@ static Ending TakeParam()
     default:
         Warning(" is not in the current directory!");
     }
+}
+
+// Whether the command line keeps files: by keep patterns, or by the rules of their times.
+static bool KeepsFiles()
+{
+    if constexpr (kHasRetention)
+        return Driver.HaveKeepPatterns || HasRetention();
+    return Driver.HaveKeepPatterns;
 }
 
 // Parameters are judged in command-line order and the first that fails ends the run, before
@@ -232,7 +274,7 @@ static void Validate()
     }
 
     // The undo brings back what a run moved, and keeps nothing.
-    if (kHasUndo && Driver.UndoMode && Driver.HaveKeepPatterns)
+    if (kHasUndo && Driver.UndoMode && KeepsFiles())
         Warn("/U takes no files to keep!");
 
     unsigned int lastKeep = ending == kPasses ? failed : failed - 1;
@@ -258,7 +300,7 @@ static void Validate()
     if (ending != kPasses)
         End(ending);
 
-    if (!Driver.HaveKeepPatterns && !(kHasUndo && Driver.UndoMode)) {
+    if (!KeepsFiles() && !(kHasUndo && Driver.UndoMode)) {
         StartWarningLine();
         PipeWriteLn("|07You must specify the files to keep!");
         Terminate(kExitStatuses[kRefused]);
@@ -268,10 +310,7 @@ static void Validate()
 static void DecideEntry()
 {
     Text lowerName = LowerStr(Driver.SearchEntry.name);
-    Driver.DeleteIt = !IsDotEntry(lowerName);
-    for (unsigned int i = 0; i < kSelfNameCount; ++i)
-        if (SameText(lowerName, kSelfNames[i]))
-            Driver.DeleteIt = false;
+    Driver.DeleteIt = !IsSelfOrDot(lowerName);
     if (IndexSparesEntry(Driver.SearchEntry))
         Driver.DeleteIt = false;
     // Asked only of what would go: an entry kept by what it is, not by its name.
@@ -394,6 +433,22 @@ static void TellUndisposed()
     }
 }
 
+// A file that only a rule of its modification time keeps: a listing says so, to show where the
+// rule cuts.
+static bool KeptByAgeRule()
+{
+    if constexpr (kHasRetention) {
+        AgeKeep why = HasRetention() ? KeptByAge(Driver.SearchEntry) : kNotKept;
+        if (why != kNotKept && Driver.ListMode) {
+            WriteAround("|07file: |15", Driver.SearchEntry.name, "");
+            WriteAgeKeep(why);
+            EndLine();
+        }
+        return why != kNotKept;
+    }
+    return false;
+}
+
 static void ActOnEntry()
 {
     // A cut name is no keep pattern's to spare, and its start may be another file's name: such an
@@ -467,7 +522,7 @@ static void Sweep()
         // A directory or a volume label is never acted on, whatever other bits it carries, nor
         // counted.
         if ((Driver.SearchEntry.attr & (kDirectory | kVolumeLabel)) == 0) {
-            if (Driver.DeleteIt)
+            if (Driver.DeleteIt && !KeptByAgeRule())
                 ActOnEntry();
             else
                 ++Driver.FilesKept;
@@ -534,6 +589,11 @@ void RunVorn()
 {
     StartUp();
     Validate();
+    // A folder of no more files than the newest kept has none to go, and its run is no failure.
+    if constexpr (kHasRetention) {
+        if (KeepsEveryFile() && !Driver.QuietMode)
+            TellNothingGoes();
+    }
     if constexpr (kHasUndo) {
         if (Driver.UndoMode)
             Undo();

@@ -2,6 +2,7 @@
 #include "sweep/options.h"
 
 #include "sweep/driver.h"
+#include "sweep/retention.h"
 #include "util/screen.h"
 #include "util/strings.h"
 
@@ -37,6 +38,13 @@ const Option kOptions[] = {
      {kHasUndo ? DashOnly("--undo") : nullptr}},
     {'q', 'q', kHasQuiet, kPasses, &Driver.QuietMode,
      kHasQuiet ? "  /Q  Quiet. Tell only what went wrong." : nullptr, {kHasQuiet ? DashOnly("--quiet") : nullptr}},
+    // Where a build keeps no files by their times, none of these texts are in the program.
+    {'n', 0, kHasRetention, kNewest, nullptr,
+     kHasRetention ? "  /N:N  Keep the N newest files as well." : nullptr,
+     {kHasRetention ? DashOnly("--newest") : nullptr}},
+    {'a', 0, kHasRetention, kNewerThan, nullptr,
+     kHasRetention ? "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01)." : nullptr,
+     {kHasRetention ? DashOnly("--newer-than") : nullptr}},
     {0, 0, kLongOptions, kVersion, nullptr,
      LongOnly("      Show the version and nothing else."), {LongOnly("--version")}},
     {0, 0, kDashOptions, kEndOptions, nullptr,
@@ -75,18 +83,31 @@ bool IsOptionParam(unsigned int i, const Text& param)
     if (IsRootedPath(param))
         return false;
     unsigned char first = CharAt(param, 1);
+    if constexpr (kHasRetention) {
+        if (IsValueParam(i))
+            return true;
+    }
     if (kDashOptions)
         return (Driver.OptionsEnd == 0 || i <= Driver.OptionsEnd) && (first == '/' || first == '-');
     return first == '/' || (kLongOptions && first == '-' && FindOptionName(param) != nullptr);
 }
 
+// Whether an option takes a value.
+static bool HasValue(const Option& option)
+{
+    return option.ending == kNewest || option.ending == kNewerThan;
+}
+
 // The option of this build that the parameter names: '/' and its letter (in CurParam, lowered),
-// or one of its names as typed; nullptr when it names none.
+// with ':' and a value after it where the option has one, or one of its names as typed; nullptr
+// when it names none.
 static const Option* FindOption(const Text& typed)
 {
+    const Text& param = Driver.CurParam;
+    bool valued = kHasRetention && param.len > 2 && param.ch[2] == ':';
     for (const Option& option : kOptions)
-        if (option.inBuild && option.letter != 0 && Driver.CurParam.len == 2 &&
-            Driver.CurParam.ch[0] == '/' && Driver.CurParam.ch[1] == option.letter)
+        if (option.inBuild && option.letter != 0 && (param.len == 2 || (valued && HasValue(option))) &&
+            param.ch[0] == '/' && param.ch[1] == option.letter)
             return &option;
     return FindOptionName(typed);
 }
@@ -113,8 +134,13 @@ static Ending TakeOption(const Option& option)
 // kDashOptions '-' and one or more letters ("-iv"), each an option.
 Ending TakeOptionParam(const Text& typed)
 {
-    if (const Option* option = FindOption(typed))
+    if (const Option* option = FindOption(typed)) {
+        if constexpr (kHasRetention) {
+            if (HasValue(*option))
+                return TakeRetentionValue(option->ending, typed);
+        }
         return TakeOption(*option);
+    }
     if (!kDashOptions || typed.ch[0] != '-' || typed.len < 2)
         return kInvalid;
     Ending ending = kPasses;

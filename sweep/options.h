@@ -5,14 +5,15 @@
 
 // What a parameter calls for once it is taken: validation goes on (kPasses, and kEndOptions, after
 // which every parameter is a keep pattern), or the run ends (kEmpty: an empty parameter, or none
-// at all, which shows the usage screen and refuses the run).
+// at all, which shows the usage screen and refuses the run). kNewest and kNewerThan are options
+// with a value, which is taken next (kBadValue: refused).
 enum Ending : unsigned char {
-    kPasses, kEndOptions, kUsage, kEmpty, kVersion, kInvalid, kTooLong, kElsewhere
+    kPasses, kEndOptions, kUsage, kEmpty, kVersion, kInvalid, kTooLong, kElsewhere, kNewest, kNewerThan, kBadValue
 };
 
 // One row of the options: adding an option is a row here and its behaviour where the mode is read.
 struct Option {
-    unsigned char letter;    // after '/', lower case, taken in either case; 0: none
+    unsigned char letter;    // after '/', lower case, taken in either case, with ":VALUE" after it for an option with a value; 0: none
     unsigned char dashLetter;   // after '-' where the host has kDashOptions, as typed; 0: none
     bool inBuild;            // whether this build has it: true, or a constant of host_config.h
     Ending ending;           // kPasses for an option that sets a mode

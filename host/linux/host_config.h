@@ -10,7 +10,8 @@ typedef int ElapsedField;
 // matches against each further entry, and the search's mask. A search of every entry of the run's
 // directory keeps what it reads and its stream (whole), or first gives back what the one before it
 // kept (shared), then reads on in that one's stream. With them, the inode number of the entry
-// delivered (0 when not known), which the erasers order their work by.
+// delivered, which the erasers order their work by and the rules of times take as a first sign
+// of which file it is.
 struct HostSearch {
     void* dir;
     unsigned long long inode;
@@ -39,6 +40,8 @@ constexpr bool kUtf8Names = true;
 constexpr bool kKeptEntries = true;
 // The freedesktop.org trash of the user's home or of the file's mount.
 constexpr bool kHasTrash = true;
+// Files kept by when they were last modified, as the file system has it to the nanosecond.
+constexpr bool kHasRetention = true;
 // A run to the trash noted in a journal of the user's own brings its files back with /U.
 constexpr bool kHasUndo = true;
 constexpr char kUndoRefusal[] = "";

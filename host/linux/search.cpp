@@ -112,15 +112,14 @@ unsigned int LookUp(int dirFd, const Text& name, unsigned char mask, DirEntry* e
     return 0;
 }
 
-// The next entry of the search's reading with its d_type and inode number (0 when given back):
+// The next entry of the search's reading with its d_type and inode number:
 // first what the reading before kept, when it is read back, then from the directory, kept when
 // the search reads every entry of the run's directory. nullptr at the end, with errno set when
 // the read failed.
 const char* NextName(HostSearch& search, unsigned char* type, unsigned long long* inode)
 {
-    *inode = 0;
     if (search.shared) {
-        if (const char* name = NextShared(type))
+        if (const char* name = NextShared(type, inode))
             return name;
         search.shared = false;
     }
@@ -129,7 +128,7 @@ const char* NextName(HostSearch& search, unsigned char* type, unsigned long long
     if (next == nullptr)
         return nullptr;
     if (search.whole)
-        ShareEntry(next->d_name, next->d_type);
+        ShareEntry(next->d_name, next->d_type, next->d_ino);
     *type = next->d_type;
     *inode = next->d_ino;
     return next->d_name;

@@ -1,5 +1,5 @@
-// The kept reading of the run's directory: each entry as its d_type, its name and a NUL, one
-// after the other, and the directory stream where the reading stopped.
+// The kept reading of the run's directory: each entry as its inode number, its d_type, its name
+// and a NUL, one after the other, and the directory stream where the reading stopped.
 #include "host/linux/sharedread.h"
 
 #include <dirent.h>
@@ -8,7 +8,8 @@
 namespace {
 
 // Room for 100,000 entries of names of 13 bytes; pages are touched only as far as they are used.
-constexpr unsigned int kSharedBytes = 3u << 19;
+constexpr unsigned int kInodeBytes = sizeof(unsigned long long);
+constexpr unsigned int kSharedBytes = 100000 * (kInodeBytes + 15);
 
 struct SharedRead {
     char bytes[kSharedBytes];
@@ -37,15 +38,17 @@ void StartSharing(unsigned char mask)
     shared.fits = true;
 }
 
-void ShareEntry(const char* name, unsigned char type)
+void ShareEntry(const char* name, unsigned char type, unsigned long long inode)
 {
-    unsigned int size = static_cast<unsigned int>(strlen(name)) + 2;
+    unsigned int size = kInodeBytes + static_cast<unsigned int>(strlen(name)) + 2;
     if (!shared.fits || size > kSharedBytes - shared.used) {
         shared.fits = false;
         return;
     }
-    shared.bytes[shared.used] = static_cast<char>(type);
-    memcpy(&shared.bytes[shared.used + 1], name, size - 1);
+    char* at = &shared.bytes[shared.used];
+    memcpy(at, &inode, kInodeBytes);
+    at[kInodeBytes] = static_cast<char>(type);
+    memcpy(at + kInodeBytes + 1, name, size - kInodeBytes - 1);
     shared.used += size;
 }
 
@@ -67,12 +70,14 @@ void* TakeShared(unsigned char mask)
     return dir;
 }
 
-const char* NextShared(unsigned char* type)
+const char* NextShared(unsigned char* type, unsigned long long* inode)
 {
     if (shared.next == shared.used)
         return nullptr;
-    *type = static_cast<unsigned char>(shared.bytes[shared.next]);
-    const char* name = &shared.bytes[shared.next + 1];
-    shared.next += static_cast<unsigned int>(strlen(name)) + 2;
+    const char* at = &shared.bytes[shared.next];
+    memcpy(inode, at, kInodeBytes);
+    *type = static_cast<unsigned char>(at[kInodeBytes]);
+    const char* name = at + kInodeBytes + 1;
+    shared.next += kInodeBytes + static_cast<unsigned int>(strlen(name)) + 2;
     return name;
 }

@@ -9,8 +9,8 @@
 void DropShared();
 // A reading of every entry begins, with the search's mask; whatever was kept is dropped.
 void StartSharing(unsigned char mask);
-// An entry the reading found, with its d_type.
-void ShareEntry(const char* name, unsigned char type);
+// An entry the reading found, with its d_type and inode number.
+void ShareEntry(const char* name, unsigned char type, unsigned long long inode);
 // The reading is done with: its open directory stream (a DIR*) is kept when every entry it found
 // fitted, else closed.
 void KeepShared(void* dir);
@@ -18,5 +18,5 @@ void KeepShared(void* dir);
 // The directory stream kept by a reading of this mask, whose entries NextShared then gives back
 // once; nullptr when none is kept.
 void* TakeShared(unsigned char mask);
-// The next entry given back and its d_type, or nullptr after the last.
-const char* NextShared(unsigned char* type);
+// The next entry given back, its d_type and inode number, or nullptr after the last.
+const char* NextShared(unsigned char* type, unsigned long long* inode);

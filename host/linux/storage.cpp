@@ -1,9 +1,21 @@
-// The Linux host's storage for the keep index: memory mapped for the parameters of the run, so
-// that a short command line needs little and a long one gets what it needs or a clear refusal.
+// The Linux host's storage for the keep index and the newest files: memory mapped for what the
+// run asks, so that a short command line needs little and a long one gets what it needs or a
+// clear refusal.
 #include <sys/mman.h>
 
 #include "host/host.h"
 #include "host/linux/files.h"
+
+namespace {
+
+// Anonymous memory comes zeroed, and a page is only taken when it is first touched.
+void* Mapped(unsigned long bytes)
+{
+    void* storage = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return storage == MAP_FAILED ? nullptr : storage;
+}
+
+}  // namespace
 
 void* KeepIndexStorage(unsigned long bytes)
 {
@@ -11,7 +23,10 @@ void* KeepIndexStorage(unsigned long bytes)
     // room for it is refused as one without room for the index.
     if (!StartKeptEntries(ArgCount()))
         return nullptr;
-    // Anonymous memory comes zeroed, and a page is only taken when the index first touches it.
-    void* storage = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return storage == MAP_FAILED ? nullptr : storage;
+    return Mapped(bytes);
+}
+
+void* NewestStorage(unsigned long bytes)
+{
+    return Mapped(bytes);
 }

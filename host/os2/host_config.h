@@ -29,6 +29,8 @@ constexpr bool kUtf8Names = false;
 // compares as OS/2 does: no entry needs keeping by anything else.
 constexpr bool kKeptEntries = false;
 constexpr bool kHasTrash = false;
+// No modification times to keep files by: those rules are not valid parameters here.
+constexpr bool kHasRetention = false;
 constexpr bool kHasUndo = false;
 constexpr char kUndoRefusal[] = "";
 constexpr bool kShortNames = false;

@@ -1,4 +1,4 @@
-// What the Windows host's run directory offers its search, its disposal and its start.
+// What the Windows host's run directory offers its search, its disposal, its times and its start.
 #pragma once
 #include <windows.h>
 
@@ -18,6 +18,12 @@ void HoldRunDirectory();
 inline char16_t* Units(wchar_t* s)
 {
     return reinterpret_cast<char16_t*>(s);
+}
+
+// A file time as one count of 100 ns since 1601.
+inline unsigned long long TimeUnits(const FILETIME& t)
+{
+    return static_cast<unsigned long long>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
 }
 
 // The path of a bare name in the run's directory; false for a name that is none (it holds a

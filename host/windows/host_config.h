@@ -6,11 +6,12 @@ typedef int ElapsedField;
 
 // The handle of an open search (a HANDLE, kept opaque so that this header needs no system
 // header; null while none is open), the search's mask, and the short name of the entry it found,
-// NUL-terminated (empty for none).
+// NUL-terminated (empty for none); its times, as the search gives them (100 ns since 1601).
 struct HostSearch {
     void* handle;
     unsigned char mask;
     char16_t shortName[14];
+    unsigned long long written, created;
 };
 
 constexpr unsigned char kSearchMask = 0x37;   // no volume labels: a directory search has none
@@ -33,6 +34,8 @@ constexpr bool kUtf8Names = true;
 constexpr bool kKeptEntries = false;
 // The Recycle Bin.
 constexpr bool kHasTrash = true;
+// Files kept by when they were last modified, as the search gives it.
+constexpr bool kHasRetention = true;
 // /U is an option, but this build brings nothing back from the Recycle Bin.
 constexpr bool kHasUndo = true;
 constexpr char kUndoRefusal[] = "the Recycle Bin cannot give files back here!";

@@ -32,6 +32,8 @@ bool TakeEntry(const WIN32_FIND_DATAW& found, DirEntry* entry)
     bool cut;
     entry->name = TextOfUnits(reinterpret_cast<const char16_t*>(found.cFileName), &cut);
     entry->attr = cut ? static_cast<unsigned char>(attr | kNameCut) : attr;
+    entry->search.written = TimeUnits(found.ftLastWriteTime);
+    entry->search.created = TimeUnits(found.ftCreationTime);
     for (unsigned int i = 0; i < 14; ++i)
         entry->search.shortName[i] = static_cast<char16_t>(found.cAlternateFileName[i]);
     entry->search.shortName[13] = 0;

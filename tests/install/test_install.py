@@ -49,6 +49,11 @@ def help_options(program):
     return slash, dash
 
 
+def bare(name):
+    """An option's name without its value: "/N:7" and "/N:" are "/N", "--newest N" is "--newest"."""
+    return name.split()[0].split(":")[0].rstrip("\\")
+
+
 def files_below(root):
     return {os.path.relpath(os.path.join(base, name), root)
             for base, _, names in os.walk(root) for name in names}
@@ -108,6 +113,11 @@ class Installed(unittest.TestCase):
         cases = [
             # Every option of --help: those after '/', and those after '-'.
             (["/"], sorted(slash)),
+            (["/n"], ["/N:"]),
+            (["--ne"], ["--newer-than", "--newest"]),
+            # The word after --newest or --newer-than is a value: no file names.
+            (["--newest", "no"], []),
+            (["--newer-than", ""], []),
             (["-"], sorted(dash)),
             (["--"], sorted(name for name in dash if name.startswith("--"))),
             (["/t"], ["/T"]),
@@ -124,7 +134,8 @@ class Installed(unittest.TestCase):
         for words, offered in cases:
             lines = output("bash", "-c", script, "bash", *words, cwd=work).splitlines()
             self.assertEqual(lines[0], "complete -F _vorn vorn")
-            self.assertEqual(sorted(line for line in lines[1:] if line), offered, words)
+            shown = sorted(line for line in lines[1:] if line)
+            self.assertEqual([bare(n) for n in shown] if words == ["/"] else shown, offered, words)
 
     def test_zsh_completion_leaves_the_command_as_it_was(self):
         work, home = scratch(self), scratch(self)
@@ -154,8 +165,12 @@ class Installed(unittest.TestCase):
         tmux("send-keys", "echo before=$(whence -w vorn)", "Enter")
         wait_for("before=vorn: command")
         tmux("send-keys", "vorn /", "Tab")
-        wait_for("/L  -- list what would be deleted; delete nothing")
-        wait_for("/T  -- move the files to the trash instead of deleting them")
+        wait_for("/L   -- list what would be deleted; delete nothing")
+        wait_for("/T   -- move the files to the trash instead of deleting them")
+        wait_for("/N:  -- keep the N newest files as well (/N:7)")
+        # The word after --newest is its value: no file name is put in.
+        tmux("send-keys", "C-u", "vorn --newest a", "Tab", "X")
+        wait_for("ready> vorn --newest aX")
         tmux("send-keys", "C-u", "vorn --vers", "Tab")
         wait_for("ready> vorn --version")
         tmux("send-keys", "C-u", "vorn --dr", "Tab")
@@ -180,6 +195,7 @@ class OptionNames(unittest.TestCase):
         cls.slash, cls.dash = help_options(os.path.join(BUILD, "vorn"))
 
     def split(self, names):
+        names = [bare(n) for n in names]
         return sorted(n for n in names if n.startswith("/")), sorted(n for n in names if n.startswith("-"))
 
     def test_zsh_completion(self):

@@ -369,7 +369,7 @@ class OneReading(unittest.TestCase):
 
     def test_a_folder_past_the_store_is_read_again(self):
         _, work = folder(self)
-        others = ["%s%05d" % ("o" * 200, i) for i in range(9000)]   # 1.9 MB of records
+        others = ["%s%05d" % ("o" * 200, i) for i in range(12000)]   # 2.5 MB of records
         whole = dirent_bytes(others + self.NAMED)
         self.assertGreater(self.bytes_read(work, others), whole)
 

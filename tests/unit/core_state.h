@@ -3,11 +3,13 @@
 #pragma once
 #include "host/host.h"
 #include "sweep/driver.h"
+#include "sweep/retention.h"
 #include "timer/timer.h"
 
 // The core's module-level state as it is when the program starts: all false, zero or empty.
 inline void ResetCore()
 {
     Driver = DriverState{};
+    Retention = RetentionState{};
     Timer = TimerState{};
 }

@@ -17,6 +17,8 @@ const std::string kUsage =
     "  /T  Move the files to the trash instead of deleting them.  -t, --trash\r\n"
     "  /U  Bring back the files the last /T run here moved.       -u, --undo\r\n"
     "  /Q  Quiet. Tell only what went wrong.                      -q, --quiet\r\n"
+    "  /N:N  Keep the N newest files as well.                     --newest\r\n"
+    "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).   --newer-than\r\n"
     "      Show the version and nothing else.                     --version\r\n"
     "      Every later parameter is a file to keep.               --\r\n"
     "\r\n"
@@ -48,10 +50,10 @@ TEST_F(LinuxConventions, UsageScreenSaysWhatStaysAndEveryStatus)
 {
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_EQ(Output(), kUsage);
-    // One line more than the screen holds: it has scrolled by one.
-    EXPECT_TRUE(Shows(3, 1, "usage:  vorn [options] files to keep...", 0x07));
-    EXPECT_TRUE(Shows(6, 1, "options:", 0x0F));
-    EXPECT_TRUE(Shows(7, 62, "-h, --help", 0x07));
+    // Three lines more than the screen holds: it has scrolled by three.
+    EXPECT_TRUE(Shows(1, 1, "usage:  vorn [options] files to keep...", 0x07));
+    EXPECT_TRUE(Shows(4, 1, "options:", 0x0F));
+    EXPECT_TRUE(Shows(5, 62, "-h, --help", 0x07));
     EXPECT_TRUE(Shows(20, 1, "exit status:", 0x0F));
     EXPECT_TRUE(Shows(23, 1, "  2  Refused before anything was touched.", 0x07));
     ExpectCursor(24, 1);

@@ -128,6 +128,10 @@ const EndingCase kEndings[] = {
     {{"/X"}, "Warning: /x is not a valid parameter!\r\n"},
     // A build without a trash has no /T.
     {{"a.txt", "/T"}, "Warning: /t is not a valid parameter!\r\n"},
+    // Nor the rules that keep files by their times.
+    {{"a.txt", "/N:7"}, "Warning: /n:7 is not a valid parameter!\r\n"},
+    {{"a.txt", "/A:7d"}, "Warning: /a:7d is not a valid parameter!\r\n"},
+    {{"a.txt", "/N"}, "Warning: /n is not a valid parameter!\r\n"},
     // Nor an undo.
     {{"/U"}, "Warning: /u is not a valid parameter!\r\n"},
     {{"a.txt", "/X", "missing", "/?"}, "Warning: /x is not a valid parameter!\r\n"},

@@ -16,6 +16,8 @@ const std::string kUsage =
     "  /T  Move the files to the Recycle Bin instead of deleting them.\r\n"
     "  /U  Bring back the files the last /T run here moved.\r\n"
     "  /Q  Quiet. Tell only what went wrong.\r\n"
+    "  /N:N  Keep the N newest files as well.\r\n"
+    "  /A:AGE  Keep files newer than AGE (7d, 12h, 2026-12-01).\r\n"
     "      Show the version and nothing else.                     --version\r\n" +
     kUsageStatuses;
 

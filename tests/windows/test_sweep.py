@@ -1,6 +1,7 @@
 """vorn.exe under Wine with its output redirected: what goes, what stays, the reports, the parameters as Windows
 splits them, names past 255 bytes, case twins, hidden, system and read-only files, a long folder, the keep
 patterns that the system's wildcards call for, the exit statuses and the timer."""
+import datetime
 import os
 import re
 import subprocess
@@ -90,6 +91,55 @@ class Sweep(unittest.TestCase):
                                        "file: to_outside - not deleted."])
         self.assertEqual(listing(work), {"kept.txt", "to_kept", "to_outside"})
         self.assertIn("outside.txt", listing(parent))
+
+    def test_the_newest_and_the_newer_than_an_age(self):
+        # Times as the search gives them (100 ns): two at the same one, where the name decides; one in
+        # the future; a read-only file and a folder, newer still, count for nothing.
+        now = time.time_ns() // 100 * 100
+        times = {"old.bak": now - 3 * 86400 * 10 ** 9, "b.bak": now - 3600 * 10 ** 9, "a.bak": now - 3600 * 10 ** 9,
+                 "new.bak": now - 60 * 10 ** 9, "future.bak": now + 3600 * 10 ** 9, "ro.txt": now + 7200 * 10 ** 9}
+        cases = [
+            (["/N:2"], {"future.bak", "new.bak"}),
+            (["/n:3"], {"future.bak", "new.bak", "b.bak"}),
+            (["/A:2h"], {"future.bak", "new.bak", "b.bak", "a.bak"}),
+            (["/A:10m", "old.bak"], {"future.bak", "new.bak", "old.bak"}),
+            (["/N:1", "/A:2m"], {"future.bak", "new.bak"}),
+            # From the local midnight that starts yesterday: between one and two days ago.
+            (["/A:" + (datetime.date.today() - datetime.timedelta(days=1)).isoformat()],
+             {"future.bak", "new.bak", "b.bak", "a.bak"}),
+        ]
+        for args, kept in cases:
+            with self.subTest(args=args):
+                _, work = folder(self)
+                touch(work, *times)
+                os.mkdir(os.path.join(work, "sub"))
+                for name, ns in times.items():
+                    os.utime(os.path.join(work, name), ns=(ns, ns))
+                os.utime(os.path.join(work, "sub"), ns=(now + 7200 * 10 ** 9,) * 2)
+                attrib(work, "+r", "ro.txt")
+                listed = run(self, ["/L"] + args, work)
+                self.assertEqual(listed.status, 0)
+                self.assertEqual(run(self, args, work).status, 1)   # the read-only file
+                self.assertEqual(listing(work), kept | {"ro.txt", "sub/"})
+                gone = set(times) - kept - {"ro.txt"}
+                self.assertEqual(sorted(r for r in listed.reports() if "would be deleted" in r),
+                                 sorted("file: %s - would be deleted." % n for n in gone))
+        _, work = folder(self)
+        touch(work, "a.bak")
+        later = (datetime.date.today() + datetime.timedelta(days=2)).isoformat()
+        for args, warning in [(["/N:0"], "/N:0 is not a whole number from 1 up!"),
+                              (["/A:7"], "/A:7 is no age such as 30m, 12h, 7d, 2w or 2026-12-01!"),
+                              (["/A:" + later], "/A:%s is no date up to today!" % later),
+                              (["/A:2026-02-30"], "/A:2026-02-30 is no date up to today!"),
+                              (["/N:5"], None)]:
+            v = run(self, args, work)
+            if warning is None:
+                self.assertEqual(v.status, 0)
+                self.assertIn("Nothing goes: the folder has no more files than the newest 5.", v.lines)
+            else:
+                self.assertEqual(v.status, 2)
+                self.assertIn(warning, "\n".join(v.errors))
+            self.assertEqual(listing(work), {"a.bak"})
 
     def test_keep_patterns(self):
         names = {"a.txt", "B.TXT", "readme", "archive.tar.txt", "notes.doc", "x"}
@@ -309,7 +359,7 @@ class Sweep(unittest.TestCase):
         _, work = folder(self)
         usage = run(self, ["--help"], work).lines[3:]
         options = [line[2:4] for line in usage if line.startswith("  /")]
-        self.assertEqual(options, ["/?", "/P", "/V", "/L", "/T", "/U", "/Q"])
+        self.assertEqual(options, ["/?", "/P", "/V", "/L", "/T", "/U", "/Q", "/N", "/A"])
         self.assertIn("  /T  Move the files to the Recycle Bin instead of deleting them.", usage)
         self.assertEqual(re.findall(r"--[a-z]+", "\n".join(usage)), ["--help", "--version"])
         for args, status in ((["/?"], 0), ([], 2)):

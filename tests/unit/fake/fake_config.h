@@ -10,7 +10,8 @@ typedef int32_t ClockField;
 typedef int32_t ElapsedField;
 
 // An open search of the fake file system: the directory, the next entry to look at, the FindNext
-// calls so far, and what the search asked for.
+// calls so far, and what the search asked for; the modification time and number of the entry it
+// delivered.
 struct HostSearch {
     int dir;
     unsigned int next;
@@ -18,6 +19,9 @@ struct HostSearch {
     Text namePattern;
     unsigned char mask;
     bool open;
+    long long seconds;
+    unsigned long fraction;
+    unsigned long long id;
 };
 
 constexpr unsigned char kSearchMask = 0x3F;

@@ -102,7 +102,13 @@ void ChangeDir(const std::string& path)
 
 void AddFile(const std::string& dir, const std::string& name, unsigned char attr)
 {
-    H.dirs[static_cast<size_t>(MakeDir(dir))].entries.push_back(Entry{name, attr, false});
+    AddFileAt(dir, name, 0, 0, attr);
+}
+
+void AddFileAt(const std::string& dir, const std::string& name, long long seconds, unsigned long fraction,
+               unsigned char attr)
+{
+    H.dirs[static_cast<size_t>(MakeDir(dir))].entries.push_back(Entry{name, attr, false, seconds, fraction, ++H.lastId});
 }
 
 void AddSubdir(const std::string& dir, const std::string& name, unsigned char attr)
@@ -242,6 +248,9 @@ static unsigned int Next(DirEntry* entry, const char* call)
             if (!e.erased && named && Admits(e.attr, s.mask)) {
                 entry->name = ToText(e.name);
                 entry->attr = e.attr;
+                s.seconds = e.seconds;
+                s.fraction = e.fraction;
+                s.id = e.id;
                 H.calls.push_back(std::string(call) + ": " + e.name);
                 return 0;
             }
@@ -280,6 +289,62 @@ void* KeepIndexStorage(unsigned long bytes)
         return nullptr;
     std::memset(storage, 0, bytes);
     return storage;
+}
+
+void* NewestStorage(unsigned long bytes)
+{
+    static std::vector<unsigned char> storage;
+    H.newestBytes = bytes;
+    if (bytes > H.newestRoom)
+        return nullptr;
+    storage.assign(bytes, 0);
+    return storage.data();
+}
+
+// The search tells an identity that many files share, as some file systems' do; a look-up tells
+// each file's own.
+FileId SearchIdOf(const DirEntry& entry)
+{
+    return FileId{0, H.sharedSearchIds ? 1 : entry.search.id};
+}
+
+bool ModifiedTime(const DirEntry& entry, FileTime* time, FileId* id)
+{
+    H.calls.push_back("ModifiedTime " + Str(entry.name));
+    if (entry.attr & (kDirectory | kVolumeLabel | kReadOnly))
+        return false;
+    *time = FileTime{entry.search.seconds, entry.search.fraction};
+    *id = FileId{0, entry.search.id};
+    return true;
+}
+
+FileTime TimeAgo(unsigned long long seconds)
+{
+    return FileTime{H.now - static_cast<long long>(seconds), 0};
+}
+
+// Days since 1970 of a date of the Gregorian calendar.
+static long long DaysFromCivil(long long y, unsigned int m, unsigned int d)
+{
+    y -= m <= 2;
+    long long era = (y >= 0 ? y : y - 399) / 400;
+    long long yoe = y - era * 400;
+    long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool DayStart(unsigned int year, unsigned int month, unsigned int day, FileTime* time)
+{
+    static const unsigned int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap))
+        return false;
+    long long at = DaysFromCivil(year, month, day) * 86400;
+    if (at > H.now)
+        return false;
+    *time = FileTime{at, 0};
+    return true;
 }
 
 unsigned int CursorColumn()
@@ -360,6 +425,9 @@ unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", mask);
     std::string call = "FindFirst " + Str(pattern) + " " + hex;
+    auto happening = H.atFindFirst.find(++H.findFirsts);
+    if (happening != H.atFindFirst.end())
+        happening->second();
     HostSearch& s = entry->search;
     s.open = true;
     ++H.openSearches;

@@ -3,6 +3,7 @@
 #pragma once
 #include <csetjmp>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +33,9 @@ struct Entry {
     std::string name;
     unsigned char attr;
     bool erased;   // kept in place, so that an open search goes on where it was
+    long long seconds = 0;        // modified then, since 1970 (UTC, the fake's own time zone)
+    unsigned long fraction = 0;   // nanoseconds
+    unsigned long long id = 0;    // its identity, one for each file made
 };
 
 struct Directory {
@@ -74,6 +78,13 @@ struct Host {
     std::string trashPlace;           // what TrashPlace gives
     bool emptyPatternFinds = false;   // a search for an empty name finds every entry
     unsigned long keepIndexBytes = 0; // what KeepIndexStorage was last asked for
+    unsigned long newestBytes = 0;    // what NewestStorage was last asked for
+    unsigned long newestRoom = 1 << 20;   // the most it gives
+    long long now = 1800000000;       // the time now, in seconds since 1970
+    unsigned long long lastId = 0;    // the identity of the file made last
+    bool sharedSearchIds = false;     // the search gives every file the same identity
+    int findFirsts = 0;               // the FindFirst calls so far
+    std::map<int, std::function<void()>> atFindFirst;   // what happens before the FindFirst of that number, from 1
     std::set<std::string> keptEntries;   // upper case: what KeepEntry kept
     int status = kReturned;
     jmp_buf* exit = nullptr;
@@ -91,6 +102,9 @@ void UseRules(Rules rules);
 void Reset(unsigned char screenAttr = 0x07);
 void ChangeDir(const std::string& path);   // "C:\WORK": current drive and its directory
 void AddFile(const std::string& dir, const std::string& name, unsigned char attr = kArchive);
+// A file modified at that time, in seconds since 1970 and nanoseconds.
+void AddFileAt(const std::string& dir, const std::string& name, long long seconds, unsigned long fraction = 0,
+               unsigned char attr = kArchive);
 // A subdirectory: the entry in its parent and a directory of its own.
 void AddSubdir(const std::string& dir, const std::string& name, unsigned char attr = kDirectory);
 std::vector<std::string> Remaining(const std::string& dir);

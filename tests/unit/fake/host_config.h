@@ -8,6 +8,7 @@ constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kHasTrash = false;
+constexpr bool kHasRetention = false;
 constexpr bool kHasUndo = false;
 constexpr char kUndoRefusal[] = "";
 // As DOS and OS/2: no quiet run and no counts.

@@ -9,6 +9,7 @@ constexpr char kProgramName[] = "VORN";
 constexpr bool kUsageSummary = false;
 constexpr unsigned char kExitStatuses[3] = {0, 0, 0};
 constexpr bool kHasTrash = true;
+constexpr bool kHasRetention = false;
 constexpr bool kHasUndo = true;
 constexpr char kUndoRefusal[] = "";
 // As DOS and OS/2: no quiet run and no counts.

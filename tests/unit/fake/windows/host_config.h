@@ -8,6 +8,7 @@ constexpr char kProgramName[] = "vorn";
 constexpr bool kUsageSummary = true;
 constexpr unsigned char kExitStatuses[3] = {0, 1, 2};
 constexpr bool kHasTrash = true;
+constexpr bool kHasRetention = true;
 constexpr bool kHasUndo = true;
 constexpr char kUndoRefusal[] = "";
 #define VORN_TRASH_NAME "the Recycle Bin"
