@@ -148,7 +148,8 @@ def open_place(name, args, tools):
         except BaseException:
             shutil.rmtree(top)
             raise
-        version = subprocess.run(["sshfs", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
+        out = subprocess.run(["sshfs", "--version"], capture_output=True, text=True).stdout
+        version = next((line for line in out.splitlines() if line.startswith("SSHFS")), "sshfs")
         return Place(name, top, backing, mount, server, "%s to an sshd of its own on 127.0.0.1, both served on cpus "
                      "%s, over tmpfs" % (version, cpu_list(SERVER_CPUS)))
     serial = name == "fuse-serial"
