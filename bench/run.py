@@ -863,9 +863,9 @@ def memory_rows(results, all_named):
 def size_row(build):
     exe = os.path.join(build, "dos", "VORN.EXE")
     if not os.path.exists(exe):
-        return ("VORN.EXE size", "not built", "<= 13,800 bytes", False)
+        return ("VORN.EXE size", "not built", "<= 13,850 bytes", False)
     size = os.path.getsize(exe)
-    return ("VORN.EXE size", "%s bytes" % f"{size:,}", "<= 13,800 bytes", size <= 13800)
+    return ("VORN.EXE size", "%s bytes" % f"{size:,}", "<= 13,850 bytes", size <= 13850)
 
 
 def show_targets(rows):

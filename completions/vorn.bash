@@ -10,7 +10,8 @@ _vorn() {
     [[ $word == -- ]] && kind=file
   done
   case $kind in
-    # vorn only ever works in the current folder, so a leading '/' starts an option, never a path;
+    # vorn only ever works in the current folder, so a leading '/' is offered options (a path from
+    # the root, which vorn takes too, is typed whole);
     # the options take either case.
     /*) mapfile -t COMPREPLY < <(compgen -W '/? /P /V /L /T /U /Q /N: /A:' -- "${cur^^}") ;;
     # The others are as typed.

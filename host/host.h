@@ -174,7 +174,13 @@ enum Outcome : unsigned char {
     kStayedNameTooLong,     // the core's own: a name the host had to cut is never acted on
     kStayedNoRoom,          // no room in the trash for the file or its record
     kStayedTrashElsewhere,  // the trash is on another file system, which a file cannot be moved to
+    kStayedNotYours,        // the trash, or a folder of it, belongs to another user or others may write it
+    kStayedTrashNotFolder,  // the trash, or a folder of it, is a link, a file or a FIFO
+    kStayedTooManyFiles,    // the process may open no more files
+    kStayedTooLarge,        // the record passes the file size limit the process runs under
+    kStayedRecordStayed,    // the move failed and its record could not be taken back (StrayRecord)
     kQueued,
+    kInTrashFolder,         // no file goes: the run's folder is a trash's own files/ or info/
 };
 
 // The entry is one the search delivered, with what the host keeps of it. Never a directory or a
@@ -192,6 +198,9 @@ bool TakeUndisposed(Text* name, Outcome* outcome);
 // Where the trash of the run's files is, or where it was looked for, once a disposal to the trash
 // has been asked for; empty when there is nothing to tell. Only hosts with kHasTrash have it.
 Text TrashPlace();
+// The record left in the trash by the last disposal that said kStayedRecordStayed. Only hosts with
+// kHasTrash have it.
+Text StrayRecord();
 
 // The undo of a run to the trash, on hosts with kHasUndo and an empty kUndoRefusal: the newest run
 // noted for the run's directory that is not undone yet, its files brought back one at a time.

@@ -364,12 +364,27 @@ static bool Stayed(Outcome outcome)
 }
 
 // Why a file stays, by its outcome from kStayed on; kAlreadyGone is said on its own. Only a trash
-// has no room or is elsewhere.
+// has no room, is elsewhere, is not the user's or no folder, needs files or records the process
+// cannot have, or keeps a record: a build without one holds none of those words.
 static const char* const kStayReasons[] = {
     "", ": read-only", ": permission denied", ": read-only file system", ": in use", "", ": name too long",
-    kHasTrash ? ": no room in the trash" : "", kHasTrash ? ": the trash is on another file system" : "",
 };
-static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kQueued - kStayed, "a reason for every stay");
+static_assert(sizeof kStayReasons / sizeof kStayReasons[0] == kStayedNoRoom - kStayed, "a reason for every stay");
+
+static const char* StayReason(Outcome outcome)
+{
+    if constexpr (kHasTrash) {
+        static const char* const kTrashReasons[] = {
+            ": no room in the trash", ": the trash is on another file system", ": the trash is not yours",
+            ": the trash is not a folder", ": too many open files", ": the file size limit", ": its record stayed",
+        };
+        static_assert(sizeof kTrashReasons / sizeof kTrashReasons[0] == kQueued - kStayedNoRoom,
+                      "a reason for every stay of a trash");
+        if (outcome >= kStayedNoRoom)
+            return kTrashReasons[outcome - kStayedNoRoom];
+    }
+    return kStayReasons[outcome - kStayed];
+}
 
 // The report of a file's outcome, after the act or in a listing: gone, gone before us, or
 // staying for a reason. kQueued is never reported: a run that reports waits for each outcome.
@@ -387,7 +402,13 @@ static void Report(const Text& name, Outcome outcome)
     const char* said = ToTrash() ? kTrashSaid[Driver.ListMode][kind] : kSaid[Driver.ListMode][kind];
     WriteAround("|07file: |15", name, said);
     if (kind == 2) {
-        PipeWrite(kStayReasons[outcome - kStayed]);
+        PipeWrite(StayReason(outcome));
+        if constexpr (kHasTrash) {
+            if (outcome == kStayedRecordStayed) {
+                PipeWrite(": ");
+                WriteShown(StrayRecord());
+            }
+        }
         PipeWrite(Driver.ListMode ? "." : ".|07");
     }
     EndLine();
@@ -433,6 +454,20 @@ static void TellUndisposed()
     }
 }
 
+// The host's disposal of the entry. A run to the trash from inside a trash's own folders would mix
+// the files it holds with their records: it ends at the first file, before any goes.
+static Outcome Disposal(DisposalWay way, DisposalWait wait)
+{
+    Outcome outcome = DisposeFile(Driver.SearchEntry, way, wait);
+    if constexpr (kHasTrash) {
+        if (outcome == kInTrashFolder) {
+            FindClose(&Driver.SearchEntry);
+            Warn("this folder belongs to a trash!", kRefused);
+        }
+    }
+    return outcome;
+}
+
 // A file that only a rule of its modification time keeps: a listing says so, to show where the
 // rule cuts.
 static bool KeptByAgeRule()
@@ -460,7 +495,7 @@ static void ActOnEntry()
     DisposalWay way = ToTrash() ? kTrash : kDelete;
     // A listing asks nothing and does nothing: the host tells what the disposal would do.
     if (Driver.ListMode) {
-        Tell(Driver.SearchEntry.name, DisposeFile(Driver.SearchEntry, way, kJudge));
+        Tell(Driver.SearchEntry.name, Disposal(way, kJudge));
         return;
     }
     if (Driver.PromptMode) {
@@ -473,7 +508,7 @@ static void ActOnEntry()
     // With nothing shown per entry, the order of the deletions is not seen, and the host may run
     // them side by side.
     DisposalWait wait = Driver.PromptMode || Driver.VerboseMode ? kAwait : kMayQueue;
-    Outcome outcome = DisposeFile(Driver.SearchEntry, way, wait);
+    Outcome outcome = Disposal(way, wait);
     if (outcome == kQueued) {
         Count(outcome);
         TellUndisposed();
@@ -502,7 +537,7 @@ static void TellWhatTheTrashDidNotTake()
         PipeWrite("|07");
         WriteFiles(Driver.TrashStayed);
         PipeWrite(Driver.ListMode ? " would not be moved" : " not moved");
-        PipeWrite(kStayReasons[Driver.TrashReason - kStayed]);
+        PipeWrite(StayReason(Driver.TrashReason));
         Text place = TrashPlace();
         if (place.len > 0) {
             PipeWrite(" (trash: ");

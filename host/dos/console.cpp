@@ -1,13 +1,14 @@
 // The DOS text screen and keyboard: characters written as cells into video memory at the BIOS
 // cursor, keys from the BIOS, and the break key, which ends the run at the next output or key.
 // Where standard output is no console (a file, a pipe, a printer), the text goes there through
-// DOS instead, plain, without colours, so that it can be kept.
+// DOS instead, plain, without colours, so that it can be kept (under /P to the screen as well).
 #include "host/dos/console.h"
 
 #include "host/common.h"
 #include "host/dos/bios.h"
 #include "host/dos/vectors.h"
 #include "host/host.h"
+#include "sweep/driver.h"
 
 namespace {
 // The screen as the BIOS reports it at start-up; nothing in a run changes it.
@@ -86,7 +87,9 @@ void Put(unsigned char ch)
 {
     if (redirected) {
         PutRedirected(ch);
-        return;
+        // A question is seen where it is answered: under /P the screen shows the run too.
+        if (!Driver.PromptMode)
+            return;
     }
     Cursor c = GetCursor();
     if (ch == '\r') {

@@ -14,30 +14,11 @@
 
 namespace {
 
-// Why the kernel refused to remove or find the entry.
-Outcome Refusal(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return kAlreadyGone;
-    case EACCES:
-    case EPERM:
-        return kStayedDenied;
-    case EROFS:
-        return kStayedReadOnlyFs;
-    case EBUSY:
-    case ETXTBSY:
-        return kStayedInUse;
-    default:
-        return kStayed;
-    }
-}
-
 // The entry as it is now, in st: kDisposed when nothing of its own keeps it.
 Outcome Examine(const char* name, struct statx* st)
 {
     if (statx(RunDir, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID, st) < 0)
-        return Refusal(errno);
+        return OutcomeOf(errno);
     if (S_ISDIR(st->stx_mode))
         return kStayed;
     if ((st->stx_mode & S_IWUSR) == 0)
@@ -66,43 +47,18 @@ Outcome JudgeInRunDir(const char* name)
 // The trash, found at the first disposal to it, from the main thread before any is handed on:
 // chosen, and made where it is missing, for moves; only judged for a listing, which makes nothing.
 bool trashFound;
-Trashing trashVerdict;
+Outcome trashVerdict;
 
-void FindTrash(bool judge)
+Outcome FindTheTrash(bool make)
 {
-    if (trashFound)
-        return;
-    trashFound = true;
-    char runPath[PATH_MAX];
-    if (getcwd(runPath, sizeof runPath) == nullptr)
-        runPath[0] = 0;   // no trash is found for it, and every move says so
-    if (judge)
-        trashVerdict = JudgeTrash(RunDir, runPath);
-    else
-        ChooseTrash(RunDir, runPath);
-}
-
-// What became of a file handed to the trash.
-Outcome MoveOutcome(Trashing trashing)
-{
-    switch (trashing) {
-    case Trashing::kMoved:
-        return kDisposed;
-    case Trashing::kGone:
-        return kAlreadyGone;
-    case Trashing::kReadOnly:
-        return kStayedReadOnly;
-    case Trashing::kDenied:
-        return kStayedDenied;
-    case Trashing::kReadOnlyFileSystem:
-        return kStayedReadOnlyFs;
-    case Trashing::kNoRoom:
-        return kStayedNoRoom;
-    case Trashing::kOtherFileSystem:
-        return kStayedTrashElsewhere;
-    default:
-        return kStayed;   // a directory, no trash, or a move that failed otherwise
+    if (!trashFound) {
+        trashFound = true;
+        char runPath[PATH_MAX];
+        if (getcwd(runPath, sizeof runPath) == nullptr)
+            runPath[0] = 0;   // no trash is found for it, and every move says so
+        trashVerdict = FindTrash(RunDir, runPath, make);
     }
+    return trashVerdict;
 }
 
 }  // namespace
@@ -112,13 +68,13 @@ Outcome EraseInRunDir(const char* name)
     struct statx st;
     Outcome outcome = Examine(name, &st);
     if (outcome == kDisposed && unlinkat(RunDir, name, 0) < 0)
-        return Refusal(errno);
+        return OutcomeOf(errno);
     return outcome;
 }
 
 Outcome DisposeInRunDir(const char* name, DisposalWay way)
 {
-    return way == kTrash ? MoveOutcome(TrashFile(name)) : EraseInRunDir(name);
+    return way == kTrash ? TrashFile(name, true) : EraseInRunDir(name);
 }
 
 Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
@@ -128,41 +84,61 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
     char path[256];
     if (name.len == 0 || !ToPath(name, path) || strchr(path, '/') != nullptr)
         return kStayed;
-    if (way == kTrash)
-        FindTrash(wait == kJudge);
+    if (way == kTrash && FindTheTrash(wait != kJudge) == kInTrashFolder)
+        return kInTrashFolder;
     if (wait == kJudge) {
         // A rename from the directory meets what an unlink meets there, and then the trash.
         Outcome outcome = JudgeInRunDir(path);
-        return way == kTrash && outcome == kDisposed ? MoveOutcome(trashVerdict) : outcome;
+        return way == kTrash && outcome == kDisposed ? trashVerdict : outcome;
     }
-    if (wait == kMayQueue && HandToErasers(path, way, entry.search.inode))
+    if (wait == kAwait)
+        return way == kTrash ? TrashFile(path, false) : EraseInRunDir(path);
+    if (HandToErasers(path, way, entry.search.inode))
         return kQueued;
-    return DisposeInRunDir(path, way);
+    // A move whose rename waits for its batch is told by TakeUndisposed if it fails.
+    Outcome outcome = DisposeInRunDir(path, way);
+    return way == kTrash && outcome == kDisposed ? kQueued : outcome;
 }
 
+// The erasers end first: the moves that wait in their batches are then the main thread's to do.
 void FinishDisposing()
 {
     FinishErasers();
+    FinishTrashing();
 }
 
 bool TakeUndisposed(Text* name, Outcome* outcome)
 {
     char path[256];
-    if (!TakeFromErasers(path, outcome))
+    if (!TakeFromErasers(path, outcome) && !TakeUntrashed(path, outcome))
         return false;
     *name = MakeText(path);
     return true;
 }
 
-Text TrashPlace()
+namespace {
+
+// A path as a text: where it is too long for one, its end, which names the file, from the start
+// of a character.
+Text PathText(const char* path)
 {
-    const char* path = TrashPath();
     size_t length = strlen(path);
     if (length <= 255)
         return MakeText(path);
-    // Too long for a text: its end, which names the trash, from the start of a character.
     const char* end = path + length - 252;
     while ((static_cast<unsigned char>(*end) & 0xC0) == 0x80)
         ++end;
     return Join(MakeText("..."), end);
+}
+
+}  // namespace
+
+Text TrashPlace()
+{
+    return PathText(TrashPath());
+}
+
+Text StrayRecord()
+{
+    return PathText(StrayRecordPath());
 }

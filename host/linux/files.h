@@ -31,8 +31,14 @@ Outcome RunDirVerdict();
 // only the file's or the directory's owner may then, or a process that may act as any owner.
 bool StickyKeeps(unsigned int owner);
 
+// What a disposal that met the error says of the file: ENOENT, that it is already gone. Bare names
+// of the held directory never meet ENOTDIR or ELOOP; a trash that is no folder does.
+Outcome OutcomeOf(int error);
+
 // Deletes a bare name of the held directory unless it is a directory or read-only, judged by the
 // mode read now, after whatever output or wait came since the search; what became of it.
 Outcome EraseInRunDir(const char* name);
-// Deletes it so, or moves it to the trash, which the first disposal to it has found.
+// Deletes it so, or moves it to the trash, which the first disposal to it has found; a move may
+// wait for others to share the flush of their records, and then kDisposed says only that its
+// record is written: FinishDisposing counts it if it stays.
 Outcome DisposeInRunDir(const char* name, DisposalWay way);

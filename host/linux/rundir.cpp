@@ -49,7 +49,7 @@ const Verdict& Judged()
         if (fstatvfs(RunDir, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0)
             verdict.outcome = kStayedReadOnlyFs;
         else if (faccessat(RunDir, ".", W_OK | X_OK, AT_EACCESS) < 0)
-            verdict.outcome = errno == EROFS ? kStayedReadOnlyFs : kStayedDenied;
+            verdict.outcome = OutcomeOf(errno);
         else if (statx(RunDir, "", AT_EMPTY_PATH, 0, &dir) == 0 &&
                  (dir.stx_attributes & dir.stx_attributes_mask & STATX_ATTR_APPEND) != 0)
             verdict.outcome = kStayedDenied;

@@ -2,33 +2,16 @@
 // the user's trash, each with the record of where it came from that lets other programs list and
 // restore it.
 #pragma once
-
-// What became of a file handed to the trash. Every value but kMoved leaves the file where it was,
-// and nothing of it in the trash.
-enum class Trashing : unsigned char {
-    kMoved,               // in the trash, with its record
-    kGone,                // not there any more: something else removed it first (not a failure)
-    kReadOnly,            // read-only, which stays as for deletion
-    kDirectory,           // a directory, which stays as for deletion
-    kDenied,              // permission denied, on the file's directory or on the trash
-    kReadOnlyFileSystem,  // the file's directory or the trash is on a read-only file system
-    kNoRoom,              // no room for the record (the file system or the quota is full)
-    kOtherFileSystem,     // the trash is on another mount than the file, which a rename cannot cross
-    kNotMoved,            // the trash could not be found or made, or the move failed otherwise
-};
+#include "host/host.h"
 
 // Chooses the trash for the files of the run's directory, open as runDir (which stays open) with
-// runPath the absolute path getcwd gives for it, and makes the trash when it is missing: the home
-// trash when the run's directory is on its file system, else the trash at the top of the mount
-// the run's directory is on. Called once, before any TrashFile; false when there is no trash to
-// use, and then every TrashFile says why.
-bool ChooseTrash(int runDir, const char* runPath);
-
-// What the trash ChooseTrash would choose would do with a file of the run's directory that nothing
-// of its own keeps, found without making anything: kMoved when the trash is there to take it, or
-// could be made; else why every file would stay. Called once, instead of ChooseTrash, for a
-// listing; TrashPath then says where it looked.
-Trashing JudgeTrash(int runDir, const char* runPath);
+// runPath the absolute path getcwd gives for it: the home trash when the run's directory is on its
+// file system, else the trash at the top of the mount the run's directory is on. With make, it is
+// made where it is missing and held open for TrashFile; without, it is only judged, making
+// nothing, for a listing. Called once, before any TrashFile. kDisposed when the trash takes files;
+// else why every file stays, or kInTrashFolder when the run's directory is a trash's files/ or
+// info/. TrashPath then says where it looked.
+Outcome FindTrash(int runDir, const char* runPath, bool make);
 
 // Where the chosen trash is, or where it was looked for: an absolute path, for messages; empty when
 // not even the top of the run directory's mount could be found.
@@ -36,5 +19,21 @@ const char* TrashPath();
 
 // Moves a file of the run's directory, given by its bare name, into the trash; never a directory
 // or a read-only entry, judged now by the file's mode, so that a caller need not look first; a
-// link goes as a link. May be called from several threads at once.
-Trashing TrashFile(const char* name);
+// link goes as a link. Its record is on the disk before the file is renamed. With batched, on a
+// file system that keeps its files on a disk, the rename waits until the thread has written the
+// records of kTrashBatch files, which share one flush, and kDisposed then says that the record is
+// written: TakeUntrashed tells the file if it stays. May be called from several threads at once.
+Outcome TrashFile(const char* name, bool batched);
+constexpr unsigned int kTrashBatch = 512;
+
+// Moves the files that wait in the batches of every thread. Called when no thread trashes any
+// more.
+void FinishTrashing();
+
+// A file whose move waited for its batch and did not go (one already gone included), with its
+// outcome; false when there is none left to take. Taken after each batched move and after
+// FinishTrashing, they never pass the room kept for them: a batch of every thread.
+bool TakeUntrashed(char (&name)[256], Outcome* outcome);
+
+// The record that the last move of the thread that said kStayedRecordStayed left, as a path.
+const char* StrayRecordPath();

@@ -1,5 +1,6 @@
 // The Linux host's trash, chosen: the home trash or the trash at the top of the run directory's
-// mount, with its files/ and info/ opened, or only judged for a listing.
+// mount, each walked by one routine that makes and opens its folders for a run, or only judges
+// them for a listing, so that a listing promises what the run does.
 #include "host/linux/trash.h"
 
 #include <errno.h>
@@ -8,10 +9,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "host/linux/files.h"
 #include "host/linux/trashstate.h"
 
 TrashState Trash;
@@ -29,116 +34,31 @@ void CloseTrash()
     Trash.filesDir = Trash.infoDir = -1;
 }
 
-// Opens files/ and info/ of a trash directory, each made (mode 0700) when missing; 0 or the error.
-int OpenTrashParts(int trash)
+void CloseIfOpen(int fd)
 {
-    int parts[2];
-    const char* const names[2] = {"files", "info"};
-    for (int i = 0; i < 2; ++i) {
-        if (mkdirat(trash, names[i], 0700) != 0 && errno != EEXIST)
-            parts[i] = -1;
-        else
-            parts[i] = openat(trash, names[i], kDirOpen | O_NOFOLLOW);
-        if (parts[i] < 0) {
-            int error = errno;
-            if (i > 0)
-                close(parts[0]);
-            return error;
-        }
-    }
-    Trash.filesDir = parts[0];
-    Trash.infoDir = parts[1];
-    return 0;
+    if (fd >= 0)
+        close(fd);
 }
 
-// The home trash's path: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when that is unset or not
-// absolute; false when neither is known.
-bool HomeTrashPath()
+// Whether the user may make and remove entries in dir.
+Outcome MayWriteIn(int dir)
 {
-    const char* data = getenv("XDG_DATA_HOME");
-    const char* home = getenv("HOME");
-    int length;
-    if (data != nullptr && data[0] == '/')
-        length = snprintf(Trash.path, sizeof Trash.path, "%s/Trash", data);
-    else if (home != nullptr && home[0] == '/')
-        length = snprintf(Trash.path, sizeof Trash.path, "%s/.local/share/Trash", home);
-    else
-        return false;
-    return length > 0 && static_cast<size_t>(length) < sizeof Trash.path;
+    return faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? kDisposed : TrashFailure(errno);
 }
 
-// The device of the nearest directory on path that exists, which is where the rest of it would be
-// made, and the length of that part of the path.
-bool NearestDevice(char* path, dev_t* device, size_t* existing)
+// Whether the user may make a folder or a record in dir: a block and an inode left to take, on a
+// file system that counts its inodes.
+Outcome MayMakeIn(int dir)
 {
-    size_t length = strlen(path);
-    for (;;) {
-        char kept = path[length];
-        path[length] = 0;
-        struct stat st;
-        int found = stat(length > 0 ? path : "/", &st);
-        int error = errno;
-        path[length] = kept;
-        if (found == 0) {
-            *device = st.st_dev;
-            *existing = length;
-            return true;
-        }
-        if (error != ENOENT || length == 0)
-            return false;
-        while (length > 0 && path[--length] != '/') {
-        }
-    }
-}
-
-// Makes the directories of path after its first existing characters, each with mode 0700.
-int MakeMissing(char* path, size_t existing)
-{
-    size_t length = strlen(path);
-    for (size_t i = existing + 1; i <= length; ++i) {
-        if ((i < length && path[i] != '/') || path[i - 1] == '/')
-            continue;
-        char kept = path[i];
-        path[i] = 0;
-        int made = mkdir(path, 0700);
-        int error = errno;
-        path[i] = kept;
-        if (made != 0 && error != EEXIST)
-            return error;
-    }
-    return 0;
-}
-
-int OpenHomeTrash(size_t existing)
-{
-    int error = MakeMissing(Trash.path, existing);
-    if (error != 0)
-        return error;
-    int trash = open(Trash.path, kDirOpen);
-    if (trash < 0)
-        return errno;
-    error = OpenTrashParts(trash);
-    close(trash);
-    return error;
-}
-
-// Whether the user may make and remove entries in dir's entry name: 0 or the error.
-int MayWriteIn(int dir, const char* name)
-{
-    return faccessat(dir, name, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-// Whether the user may make a directory or a record in dir: a block and an inode left to take, on
-// a file system that counts its inodes. 0 or the error.
-int MayMakeIn(int dir)
-{
-    int error = MayWriteIn(dir, ".");
+    Outcome outcome = MayWriteIn(dir);
     struct statvfs fs;
-    if (error != 0 || fstatvfs(dir, &fs) != 0)
-        return error != 0 ? error : errno;
+    if (outcome != kDisposed)
+        return outcome;
+    if (fstatvfs(dir, &fs) != 0)
+        return TrashFailure(errno);
     bool root = geteuid() == 0;   // who may take the blocks kept for root
     bool full = (root ? fs.f_bfree : fs.f_bavail) == 0 || (fs.f_files > 0 && (root ? fs.f_ffree : fs.f_favail) == 0);
-    return full ? ENOSPC : 0;
+    return full ? kStayedNoRoom : kDisposed;
 }
 
 // Where a directory is: its file system, its mount when the system tells, and its inode.
@@ -162,59 +82,183 @@ bool SameMount(const Place& a, const Place& b)
     return a.major == b.major && a.minor == b.minor && (!a.mountKnown || !b.mountKnown || a.mount == b.mount);
 }
 
-// Whether a file of the run's directory can be renamed into dir: 0, or EXDEV when dir is on
-// another mount.
-int RenameReaches(int dir)
+// Whether a file of the run's directory can be renamed into dir: not when dir is on another mount.
+Outcome RenameReaches(int dir)
 {
     Place there, run;
     if (!Locate(dir, &there) || !Locate(Trash.runDir, &run))
-        return errno;
-    return SameMount(there, run) ? 0 : EXDEV;
+        return TrashFailure(errno);
+    return SameMount(there, run) ? kDisposed : kStayedTrashElsewhere;
 }
 
-// What OpenTrashParts would meet in a trash directory, making nothing: files/ there to rename into
-// and where a rename from the run's directory reaches, info/ there with room for a record, each
-// made where it is missing; 0 or the error.
-int JudgeTrashParts(int trash)
+// Whether the file size limit the process runs under leaves room for the shortest record.
+Outcome RecordsFit()
 {
-    const char* const names[2] = {"files", "info"};
-    for (int i = 0; i < 2; ++i) {
-        int part = openat(trash, names[i], kDirOpen | O_NOFOLLOW);
-        if (part < 0 && errno != ENOENT)
-            return errno;
-        int error = part < 0 ? MayMakeIn(trash) : i == 0 ? MayWriteIn(part, ".") : MayMakeIn(part);
-        if (error == 0 && i == 0)
-            error = RenameReaches(part < 0 ? trash : part);
-        if (part >= 0)
-            close(part);
-        if (error != 0)
+    constexpr char kShortestEnd[] = "x\nDeletionDate=YYYY-MM-DDThh:mm:ss\n";
+    rlimit limit;
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                   limit.rlim_cur < Trash.recordStartLength + sizeof kShortestEnd - 1
+               ? kStayedTooLarge
+               : kDisposed;
+}
+
+// Opens dir's entry name as a folder of a trash, made (mode 0700) when it is missing and make is
+// set: a folder and no link, the user's own, which neither the group nor others may write.
+// kDisposed with *fd open, or with *fd -1 when it is missing and not to be made.
+Outcome TakeFolder(int dir, const char* name, bool make, int flags, int* fd)
+{
+    *fd = -1;
+    if (make && mkdirat(dir, name, 0700) != 0 && errno != EEXIST)
+        return TrashFailure(errno);
+    int folder = openat(dir, name, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return errno == ENOENT && !make ? kDisposed : TrashFailure(errno);
+    struct stat st;
+    Outcome outcome = fstat(folder, &st) != 0 ? TrashFailure(errno)
+                      : st.st_uid != getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? kStayedNotYours
+                                                                                          : kDisposed;
+    if (outcome == kDisposed)
+        *fd = folder;
+    else
+        close(folder);
+    return outcome;
+}
+
+// The trash in dir's entry name, with its files/ and info/, each checked as TakeFolder checks it:
+// made where missing and held open in Trash (make), or only judged: what making and renaming there
+// would meet.
+Outcome TakeTrash(int dir, const char* name, bool make)
+{
+    int trash, files = -1, info = -1;
+    Outcome outcome = TakeFolder(dir, name, make, O_PATH, &trash);
+    if (outcome == kDisposed && trash < 0) {
+        outcome = MayMakeIn(dir);
+        return outcome == kDisposed ? RenameReaches(dir) : outcome;
+    }
+    if (outcome == kDisposed)
+        outcome = TakeFolder(trash, "files", make, O_PATH, &files);
+    if (outcome == kDisposed)
+        outcome = TakeFolder(trash, "info", make, O_RDONLY, &info);
+    if (outcome == kDisposed && !make) {
+        outcome = files >= 0 ? MayWriteIn(files) : MayMakeIn(trash);
+        if (outcome == kDisposed)
+            outcome = MayMakeIn(info >= 0 ? info : trash);
+    }
+    if (outcome == kDisposed)
+        outcome = RenameReaches(files >= 0 ? files : trash);
+    if (outcome == kDisposed && make) {
+        struct statfs fs;
+        Trash.onDisk = fstatfs(info, &fs) != 0 || (fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC);
+        Trash.filesDir = files;
+        Trash.infoDir = info;
+        files = info = -1;
+    }
+    CloseIfOpen(trash);
+    CloseIfOpen(files);
+    CloseIfOpen(info);
+    return outcome;
+}
+
+// The home trash's path: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when that is unset or not
+// absolute; false when neither is known.
+bool HomeTrashPath()
+{
+    const char* data = getenv("XDG_DATA_HOME");
+    const char* home = getenv("HOME");
+    int length;
+    if (data != nullptr && data[0] == '/')
+        length = snprintf(Trash.path, sizeof Trash.path, "%s/Trash", data);
+    else if (home != nullptr && home[0] == '/')
+        length = snprintf(Trash.path, sizeof Trash.path, "%s/.local/share/Trash", home);
+    else
+        return false;
+    return length > 0 && static_cast<size_t>(length) < sizeof Trash.path;
+}
+
+// The nearest directory on path that exists, which is where the rest of it would be made: its
+// device and the length of that part of the path; 0 or the error that keeps it from being known.
+int NearestDevice(char* path, dev_t* device, size_t* existing)
+{
+    size_t length = strlen(path);
+    for (;;) {
+        char kept = path[length];
+        path[length] = 0;
+        struct stat st;
+        int found = stat(length > 0 ? path : "/", &st);
+        int error = errno;
+        path[length] = kept;
+        if (found == 0) {
+            *device = st.st_dev;
+            *existing = length;
+            return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        }
+        if (error != ENOENT || length == 0)
             return error;
+        while (length > 0 && path[--length] != '/') {
+        }
     }
-    return 0;
 }
 
-// What OpenHomeTrash would meet, making nothing: the trash there, or the nearest directory on its
-// path open to make the rest in.
-int JudgeHomeTrash(size_t existing)
+// Makes the directories of the path's first length characters after its first existing ones,
+// each with mode 0700.
+Outcome MakeMissing(char* path, size_t existing, size_t length)
 {
-    if (existing == strlen(Trash.path)) {
-        int trash = open(Trash.path, kDirOpen);
-        if (trash < 0)
-            return errno;
-        int error = JudgeTrashParts(trash);
-        close(trash);
-        return error;
+    for (size_t i = existing + 1; i <= length; ++i) {
+        if ((i < length && path[i] != '/') || path[i - 1] == '/')
+            continue;
+        char kept = path[i];
+        path[i] = 0;
+        int made = mkdir(path, 0700);
+        int error = errno;
+        path[i] = kept;
+        if (made != 0 && error != EEXIST)
+            return TrashFailure(error);
     }
-    char kept = Trash.path[existing];
-    Trash.path[existing] = 0;
-    int nearest = open(existing > 0 ? Trash.path : "/", kDirOpen);
-    int error = nearest < 0 ? errno : MayMakeIn(nearest);
-    Trash.path[existing] = kept;
-    if (error == 0)
-        error = RenameReaches(nearest);
-    if (nearest >= 0)
-        close(nearest);
-    return error;
+    return kDisposed;
+}
+
+// Opens the first length characters of the trash's path, a directory.
+int OpenPathPart(size_t length)
+{
+    char kept = Trash.path[length];
+    Trash.path[length] = 0;
+    int dir = open(length > 0 ? Trash.path : "/", kDirOpen);
+    Trash.path[length] = kept;
+    return dir;
+}
+
+// The home trash, whose path ends in "/Trash", of which the first existing characters exist: the
+// folders above it made (make) or judged, then the trash walked in the folder above. Folders are
+// made only in one of the user's own or root's: made in another user's, they would be that
+// user's to take away.
+Outcome HomeTrash(size_t existing, bool make)
+{
+    size_t above = strlen(Trash.path) - strlen("/Trash");
+    bool there = existing >= above;
+    int dir = OpenPathPart(there ? above : existing);
+    if (dir < 0)
+        return TrashFailure(errno);
+    Outcome outcome = kDisposed;
+    if (!there) {
+        struct stat st;
+        outcome = fstat(dir, &st) != 0 ? TrashFailure(errno)
+                  : st.st_uid != getuid() && st.st_uid != 0 ? kStayedNotYours
+                  : make ? MakeMissing(Trash.path, existing, above)
+                         : MayMakeIn(dir);
+        if (outcome == kDisposed && !make)
+            outcome = RenameReaches(dir);
+        if (outcome == kDisposed && make) {
+            close(dir);
+            dir = OpenPathPart(above);
+            if (dir < 0)
+                return TrashFailure(errno);
+            there = true;
+        }
+    }
+    if (there && outcome == kDisposed)
+        outcome = TakeTrash(dir, "Trash", make);
+    close(dir);
+    return outcome;
 }
 
 // Opens the top directory of the run directory's mount: up from the run's directory for as long
@@ -235,8 +279,7 @@ int OpenTop(unsigned int* steps)
         Place above;
         if (up < 0 || !Locate(up, &above)) {
             int error = errno;
-            if (up >= 0)
-                close(up);
+            CloseIfOpen(up);
             close(here);
             return -error;
         }
@@ -267,108 +310,118 @@ bool TopLength(const char* path, unsigned int steps, size_t* top)
     return true;
 }
 
-// The trash in dir's entry name, made (mode 0700) when missing, when it is a directory of ours and
-// not a link; 0 or the error.
-int OpenOwnTrash(int dir, const char* name)
+// Whether the top's .Trash may hold the users' trashes: a sticky folder and no link, which only
+// root or the top's owner may have made.
+bool SharedTrashIsSafe(int top, int shared)
 {
-    if (mkdirat(dir, name, 0700) != 0 && errno != EEXIST)
-        return errno;
-    int trash = openat(dir, name, kDirOpen | O_NOFOLLOW);
-    if (trash < 0)
-        return errno;
-    struct stat st;
-    int error = fstat(trash, &st) != 0 ? errno : st.st_uid != getuid() ? EPERM : OpenTrashParts(trash);
-    close(trash);
-    return error;
+    struct stat st, topSt;
+    return fstat(shared, &st) == 0 && fstat(top, &topSt) == 0 && (st.st_mode & S_ISVTX) != 0 &&
+           (st.st_uid == 0 || st.st_uid == topSt.st_uid);
 }
 
-// What OpenOwnTrash would meet, making nothing.
-int JudgeOwnTrash(int dir, const char* name)
+// The trash of the run directory's mount: $uid in the top's .Trash when that is safe and the trash
+// there takes files, else .Trash-$uid in the top. Records name files relative to the top.
+Outcome MountTrash(const char* path, bool make)
 {
-    int trash = openat(dir, name, kDirOpen | O_NOFOLLOW);
-    if (trash < 0)
-        return errno == ENOENT ? MayMakeIn(dir) : errno;
-    struct stat st;
-    int error = fstat(trash, &st) != 0 ? errno : st.st_uid != getuid() ? EPERM : JudgeTrashParts(trash);
-    close(trash);
-    return error;
-}
-
-// The trash of the run directory's mount: $uid in the top's .Trash when that is a sticky directory
-// and not a link, else .Trash-$uid in the top. Records name files relative to the top. Made and
-// opened, or only judged.
-int OpenMountTrash(const char* path, bool make)
-{
-    int (*take)(int dir, const char* name) = make ? OpenOwnTrash : JudgeOwnTrash;
     Trash.path[0] = 0;   // until the top is found
     unsigned int steps = 0;
     int top = OpenTop(&steps);
     if (top < 0)
-        return -top;
+        return TrashFailure(-top);
     size_t topLength;
     if (!TopLength(path, steps, &topLength)) {
         close(top);
-        return ENOENT;
+        return kStayed;
     }
     SetRecordStart(path + topLength + (path[topLength] == '/' ? 1 : 0));
     char uid[16], own[32];
     snprintf(uid, sizeof uid, "%u", static_cast<unsigned int>(getuid()));
     snprintf(own, sizeof own, ".Trash-%s", uid);
-    int error = ENOENT;
+    Outcome outcome = kStayed;
     int shared = openat(top, ".Trash", kDirOpen | O_NOFOLLOW);
     if (shared >= 0) {
-        struct stat st;
-        if (fstat(shared, &st) == 0 && (st.st_mode & S_ISVTX) != 0)
-            error = take(shared, uid);
+        if (SharedTrashIsSafe(top, shared))
+            outcome = TakeTrash(shared, uid, make);
         close(shared);
     }
-    if (error == 0)
+    if (outcome == kDisposed) {
         snprintf(Trash.path, sizeof Trash.path, "%.*s/.Trash/%s", static_cast<int>(topLength), path, uid);
-    else {
-        error = take(top, own);
+    } else {
+        outcome = TakeTrash(top, own, make);
         snprintf(Trash.path, sizeof Trash.path, "%.*s/%s", static_cast<int>(topLength), path, own);
     }
     close(top);
-    return error;
+    return outcome;
 }
 
-// The trash for files of the directory at path, made and opened, or only judged; 0 or the error
-// every move would meet.
-int ChooseTrashFor(const char* path, bool make)
+// The name of the path's part that ends before end.
+bool PartIs(const char* path, const char* end, const char* name, size_t length)
+{
+    return static_cast<size_t>(end - path) > length && end[-static_cast<long>(length) - 1] == '/' &&
+           memcmp(end - length, name, length) == 0;
+}
+
+// Whether the run's directory is the files/ or the info/ of a trash: a folder named Trash or
+// .Trash-$uid, or one in a .Trash, that holds both.
+bool InTrashFolder(const char* path)
+{
+    const char* end = path + strlen(path);
+    size_t last = PartIs(path, end, "files", 5) ? 5 : PartIs(path, end, "info", 4) ? 4 : 0;
+    if (last == 0)
+        return false;
+    const char* trashEnd = end - last - 1;
+    const char* trashStart = trashEnd;
+    while (trashStart > path && trashStart[-1] != '/')
+        --trashStart;
+    bool named = PartIs(path, trashEnd, "Trash", 5) || strncmp(trashStart, ".Trash-", 7) == 0 ||
+                 (trashStart > path && PartIs(path, trashStart - 1, ".Trash", 6));
+    struct stat run, files, info;
+    return named && fstat(Trash.runDir, &run) == 0 && fstatat(Trash.runDir, "../files", &files, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(Trash.runDir, "../info", &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(files.st_mode) &&
+           S_ISDIR(info.st_mode) && ((run.st_dev == files.st_dev && run.st_ino == files.st_ino) ||
+                                      (run.st_dev == info.st_dev && run.st_ino == info.st_ino));
+}
+
+// The trash for files of the directory at path, made and opened, or only judged. A home trash
+// whose path cannot be examined is still the one meant: its error is every file's.
+Outcome TrashFor(const char* path, bool make)
 {
     Trash.path[0] = 0;
     if (path[0] != '/' || strlen(path) >= PATH_MAX)
-        return ENOENT;
+        return kStayed;
+    if (InTrashFolder(path))
+        return kInTrashFolder;
     struct stat run;
     if (fstat(Trash.runDir, &run) != 0)
-        return errno;
-    dev_t home;
-    size_t existing;
-    if (HomeTrashPath() && NearestDevice(Trash.path, &home, &existing) && home == run.st_dev) {
-        SetRecordStart(path);
-        return make ? OpenHomeTrash(existing) : JudgeHomeTrash(existing);
+        return TrashFailure(errno);
+    if (HomeTrashPath()) {
+        dev_t home = 0;
+        size_t existing = 0;
+        if (int error = NearestDevice(Trash.path, &home, &existing))
+            return TrashFailure(error);
+        if (home == run.st_dev) {
+            SetRecordStart(path);
+            return HomeTrash(existing, make);
+        }
     }
-    return OpenMountTrash(path, make);
+    return MountTrash(path, make);
 }
 
 }  // namespace
 
-bool ChooseTrash(int dir, const char* path)
+Outcome TrashFailure(int error)
 {
-    CloseTrash();
-    Trash.runDir = dir;
-    Trash.error = ChooseTrashFor(path, true);
-    // The home trash is on the run directory's file system, but a mount of it apart may be.
-    if (Trash.error == 0)
-        Trash.error = RenameReaches(Trash.filesDir);
-    return Trash.error == 0;
+    return error == ENOENT ? kStayed : OutcomeOf(error);
 }
 
-Trashing JudgeTrash(int dir, const char* path)
+Outcome FindTrash(int runDir, const char* runPath, bool make)
 {
-    Trash.runDir = dir;
-    int error = ChooseTrashFor(path, false);
-    return error == 0 ? Trashing::kMoved : Reason(error);
+    CloseTrash();
+    Trash.runDir = runDir;
+    Trash.outcome = TrashFor(runPath, make);
+    if (Trash.outcome == kDisposed)
+        Trash.outcome = RecordsFit();
+    return Trash.outcome;
 }
 
 const char* TrashPath()

@@ -155,3 +155,9 @@ Text TrashPlace()
 {
     return MakeText("");
 }
+
+// The Recycle Bin keeps no record of its own that could stay.
+Text StrayRecord()
+{
+    return MakeText("");
+}

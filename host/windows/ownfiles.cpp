@@ -105,9 +105,6 @@ bool IsOwnFile(const BY_HANDLE_FILE_INFORMATION& info)
     return false;
 }
 
-// Takes the file the stream goes to as one of the run's own, by what identifies it, and by its name
-// where the run's directory holds it under the last part of the path the stream was opened by.
-
 const char* const kSelfNames[kSelfNameCount] = {"vorn.exe", ownNames[0], ownNames[1]};
 
 void TakeOwnFiles()

@@ -1,12 +1,13 @@
 """What VORN.EXE writes where DOS users keep it: with standard output redirected by the shell to a
 file (> and >>, in the folder it sweeps or elsewhere) the lines go there as plain text with CR LF
-line ends, and nothing to the screen's colours; and a command tail as full as DOS passes, which may
-have been cut, is refused before anything goes."""
+line ends, and nothing to the screen's colours, but for /P, whose questions show on the screen too;
+and a command tail as full as DOS passes, which may have been cut, is refused before anything
+goes."""
 import tempfile
 import unittest
 from pathlib import Path
 
-from dosrun import DosCase, Disk, Job, dosbox
+from dosrun import KEY_N_LOWER, KEY_Y_LOWER, DosCase, Disk, Job, Result, dosbox
 
 BANNER = b"vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
 # Parameters that each keep a file of the disk below, "KEEP.TXT" and then " B" as often as it takes.
@@ -23,11 +24,22 @@ class Redirected(unittest.TestCase):
             cls.disk.add(name)
         (Path(cls.scratch.name) / "old").write_bytes(b"history\r\n")
         cls.disk.add("OLD.LOG", source=Path(cls.scratch.name) / "old")
+        # /P in a folder of its own, by the harness, which reads back the screen.
+        cls.disk.mkdir("ASK")
+        for name in ("KEEP.TXT", "B.DOC", "C.DAT"):
+            cls.disk.add(f"ASK/{name}")
+        drive_c = Path(cls.scratch.name) / "c"
+        drive_c.mkdir()
+        (drive_c / "JOB1.DAT").write_bytes(Job("/P KEEP.TXT", keys=[KEY_Y_LOWER, KEY_N_LOWER]).encode())
         cls.said = dosbox(cls.scratch.name, cls.disk, [
             r"c:\vorn.exe /L *.TXT > LIST.TXT",
             r"c:\vorn.exe /L *.TXT >> OLD.LOG",
             r"c:\vorn.exe /L /X > C:\WARN.OUT",
+            r"cd \ASK",
+            r"c:\harness.exe c:\job1.dat c:\res1.dat > C:\ASK.OUT",
+            "cd \\",
         ])
+        cls.asked = Result((drive_c / "RES1.DAT").read_bytes())
 
     @classmethod
     def tearDownClass(cls):
@@ -58,8 +70,19 @@ class Redirected(unittest.TestCase):
         lines = self.lines((Path(self.scratch.name) / "c" / "WARN.OUT").read_bytes())
         self.assertEqual(lines, [b"", BANNER, b"-" * 80, b"Warning: /x is not a valid parameter!"])
 
+    def test_questions_of_p_on_the_screen_and_in_the_file(self):
+        # Each question is seen where its key is typed, and kept with the rest of the run.
+        self.assertEqual((self.asked.exec_error, self.asked.status), (0, 0), self.said)
+        questions = ["Delete B.DOC (Y/n)? y", "Delete C.DAT (Y/n)? n"]
+        rows = self.asked.rows()
+        self.assertEqual([row for row in rows if row.startswith("Delete ")], questions)
+        self.assertIn("done!", rows)
+        lines = self.lines((Path(self.scratch.name) / "c" / "ASK.OUT").read_bytes())
+        self.assertEqual([line for line in lines if line.startswith(b"Delete ")], [q.encode() for q in questions])
+        self.assertEqual(self.disk.names("/ASK"), ["C.DAT", "KEEP.TXT"])
+
     def test_nothing_is_deleted(self):
-        self.assertEqual(self.disk.names(), ["B.DOC", "C.DAT", "KEEP.TXT", "LIST.TXT", "OLD.LOG"], self.said)
+        self.assertEqual(self.disk.names(), ["ASK/", "B.DOC", "C.DAT", "KEEP.TXT", "LIST.TXT", "OLD.LOG"], self.said)
 
 
 class FullTail(DosCase):

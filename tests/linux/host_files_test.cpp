@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "host/linux/files.h"
 #include "host/linux/turns.h"
+#include "tests/linux/as_user.h"
 
 namespace {
 
@@ -340,8 +341,6 @@ TEST_F(HostFiles, DisposalJudgesTheEntryAsItIsNow)
     }
 }
 
-constexpr uid_t kNobody = 65534;
-
 // Sets an entry's inode flags (immutable, append-only); false where the file system has none.
 bool SetInodeFlags(const std::string& path, int flags)
 {
@@ -439,7 +438,7 @@ TEST_F(HostFiles, JudgementIsWhatTheDeletionDoes)
                                          {"appendonly", "f", kStayedDenied}});
     EXPECT_EXIT(
         {
-            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            if (!BecomeNobody())
                 _exit(2);
             std::string failures = JudgeThenDelete(asNobody);
             fprintf(stderr, "%s", failures.c_str());
@@ -760,7 +759,7 @@ TEST_F(HostFiles, SearchStatus)
     ASSERT_EQ(chmod(".", 0755), 0);
     EXPECT_EXIT(
         {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            if (geteuid() == 0 && !BecomeNobody())
                 _exit(2);
             bool failedAll = true;
             auto searchFails = [&](const char* pattern) {

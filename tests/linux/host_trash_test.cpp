@@ -5,12 +5,14 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <limits.h>
 #include <sched.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -27,28 +29,35 @@
 #include <vector>
 
 #include "host/linux/trash.h"
+#include "tests/linux/as_user.h"
 
 extern char** environ;
 
-const char* NameOf(Trashing t)
+const char* NameOf(Outcome o)
 {
-    switch (t) {
-    case Trashing::kMoved: return "moved";
-    case Trashing::kGone: return "gone";
-    case Trashing::kReadOnly: return "read-only";
-    case Trashing::kDirectory: return "directory";
-    case Trashing::kDenied: return "denied";
-    case Trashing::kReadOnlyFileSystem: return "read-only file system";
-    case Trashing::kNoRoom: return "no room";
-    case Trashing::kOtherFileSystem: return "other file system";
-    case Trashing::kNotMoved: return "not moved";
+    switch (o) {
+    case kDisposed: return "moved";
+    case kAlreadyGone: return "gone";
+    case kStayed: return "stayed";
+    case kStayedReadOnly: return "read-only";
+    case kStayedDenied: return "denied";
+    case kStayedReadOnlyFs: return "read-only file system";
+    case kStayedInUse: return "in use";
+    case kStayedNoRoom: return "no room";
+    case kStayedTrashElsewhere: return "other file system";
+    case kStayedNotYours: return "not yours";
+    case kStayedTrashNotFolder: return "not a folder";
+    case kStayedTooManyFiles: return "too many open files";
+    case kStayedTooLarge: return "file size limit";
+    case kStayedRecordStayed: return "record stayed";
+    case kInTrashFolder: return "in a trash folder";
+    default: return "?";
     }
-    return "?";
 }
 
-void PrintTo(Trashing t, std::ostream* os)
+void PrintTo(Outcome o, std::ostream* os)
 {
-    *os << NameOf(t);
+    *os << NameOf(o);
 }
 
 namespace {
@@ -334,15 +343,15 @@ public:
             close(runDir);
         runDir = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         EXPECT_GE(runDir, 0) << dir;
-        return ChooseTrash(runDir, dir.c_str());
+        return FindTrash(runDir, dir.c_str(), true) == kDisposed;
     }
 
     // Trashes every file of the table; how many times each outcome came.
-    static std::map<Trashing, unsigned> TrashAll(const Contents& files)
+    static std::map<Outcome, unsigned> TrashAll(const Contents& files)
     {
-        std::map<Trashing, unsigned> outcomes;
+        std::map<Outcome, unsigned> outcomes;
         for (const auto& f : files)
-            ++outcomes[TrashFile(f.first.c_str())];
+            ++outcomes[TrashFile(f.first.c_str(), false)];
         return outcomes;
     }
 
@@ -405,7 +414,7 @@ TEST_F(HostTrash, HomeTrashRoundTrip)
     ASSERT_TRUE(Choose(run));
     EXPECT_EQ(TrashPath(), HomeTrash());
     for (const auto& f : kAwkward)
-        EXPECT_EQ(TrashFile(f.first.c_str()), Trashing::kMoved) << f.first;
+        EXPECT_EQ(TrashFile(f.first.c_str(), false), kDisposed) << f.first;
     time_t after = time(nullptr);
 
     // The trash and the folders on the way to it were made, open to their owner alone.
@@ -456,10 +465,10 @@ TEST_F(HostTrash, DeletionDateIsTheSecondOfTheMove)
     Dirs(run);
     Make(run, {{"first", "1"}, {"second", "2"}});
     ASSERT_TRUE(Choose(run));
-    EXPECT_EQ(TrashFile("first"), Trashing::kMoved);
+    EXPECT_EQ(TrashFile("first", false), kDisposed);
     for (time_t start = time(nullptr); time(nullptr) == start;)
         usleep(10000);
-    EXPECT_EQ(TrashFile("second"), Trashing::kMoved);
+    EXPECT_EQ(TrashFile("second", false), kDisposed);
     std::map<std::string, std::string> dates;
     for (const Record& r : Records(HomeTrash()))
         dates[r.trashName] = r.date;
@@ -489,7 +498,7 @@ TEST_F(HostTrash, HomeTrashFollowsXdgDataHome)
         Write(run + "/f", "x");
         ASSERT_TRUE(Choose(run));
         EXPECT_EQ(TrashPath(), base + c.trash);
-        EXPECT_EQ(TrashFile("f"), Trashing::kMoved);
+        EXPECT_EQ(TrashFile("f", false), kDisposed);
         EXPECT_EQ(Read(base + c.trash + "/files/f"), "x");
         ASSERT_EQ(remove((base + c.trash + "/files/f").c_str()), 0);
         ASSERT_EQ(remove((base + c.trash + "/info/f.trashinfo").c_str()), 0);
@@ -507,13 +516,13 @@ TEST_F(HostTrash, RefusesBeforeTouchingAnything)
     ASSERT_TRUE(Choose(run));
     const struct {
         const char* name;
-        Trashing outcome;
+        Outcome outcome;
     } cases[] = {
-        {"readonly", Trashing::kReadOnly}, {"folder", Trashing::kDirectory}, {"missing", Trashing::kGone},
-        {"folder/inner", Trashing::kNotMoved}, {"", Trashing::kNotMoved},   {".", Trashing::kDirectory},
+        {"readonly", kStayedReadOnly}, {"folder", kStayed}, {"missing", kAlreadyGone},
+        {"folder/inner", kStayed}, {"", kStayed},   {".", kStayed},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TrashFile(c.name), c.outcome) << c.name;
+        EXPECT_EQ(TrashFile(c.name, false), c.outcome) << c.name;
     EXPECT_EQ(NamesIn(run), (Names{"readonly", "folder"}));
     EXPECT_EQ(Read(run + "/folder/inner"), "i");
     EXPECT_TRUE(NamesIn(HomeTrash() + "/info").empty());
@@ -536,10 +545,10 @@ TEST_F(HostTrash, TakenNamesTakeTheNextNumber)
     Write(trash + "/files/b.2", "earlier b");
     Make(run, {{"a", "new a"}, {"b", "new b"}});
     ASSERT_TRUE(Choose(run));
-    EXPECT_EQ(TrashFile("a"), Trashing::kMoved);
-    EXPECT_EQ(TrashFile("b"), Trashing::kMoved);
+    EXPECT_EQ(TrashFile("a", false), kDisposed);
+    EXPECT_EQ(TrashFile("b", false), kDisposed);
     Write(run + "/a", "newer a");
-    EXPECT_EQ(TrashFile("a"), Trashing::kMoved);
+    EXPECT_EQ(TrashFile("a", false), kDisposed);
 
     EXPECT_EQ(Read(trash + "/info/a.trashinfo"), record);
     EXPECT_EQ(Read(trash + "/files/a"), "earlier a");
@@ -577,7 +586,7 @@ TEST_F(HostTrash, ThreadsRacingForTheSameNames)
     for (unsigned t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (unsigned i = t; i < names.size(); i += kThreads)
-                moved[t] += TrashFile(names[i].c_str()) == Trashing::kMoved;
+                moved[t] += TrashFile(names[i].c_str(), false) == kDisposed;
         });
     for (std::thread& t : threads)
         t.join();
@@ -595,12 +604,12 @@ TEST_F(HostTrash, WhatStaysWhenTheTrashCannotTakeIt)
         const char* what;
         const char* unwritable;   // the folder, under the test's own, that loses its write permission
         bool chosen;              // whether the trash is there to use
-        Trashing outcome;
+        Outcome outcome;
     } cases[] = {
-        {"info/ not writable", "/home/.local/share/Trash/info", true, Trashing::kDenied},
-        {"files/ not writable", "/home/.local/share/Trash/files", true, Trashing::kDenied},
-        {"the run's folder not writable", "/run", true, Trashing::kDenied},
-        {"the trash cannot be made", "/home", false, Trashing::kDenied},
+        {"info/ not writable", "/home/.local/share/Trash/info", true, kStayedDenied},
+        {"files/ not writable", "/home/.local/share/Trash/files", true, kStayedDenied},
+        {"the run's folder not writable", "/run", true, kStayedDenied},
+        {"the trash cannot be made", "/home", false, kStayedDenied},
     };
     const Contents files = {{"a", "1"}, {"b", "22"}, {"c", ""}};
     for (const auto& c : cases) {
@@ -617,7 +626,7 @@ TEST_F(HostTrash, WhatStaysWhenTheTrashCannotTakeIt)
             ModesHold modes;
             EXPECT_EQ(Choose(run), c.chosen);
             EXPECT_EQ(TrashPath(), HomeTrash());
-            EXPECT_EQ(TrashAll(files), (std::map<Trashing, unsigned>{{c.outcome, 3}}));
+            EXPECT_EQ(TrashAll(files), (std::map<Outcome, unsigned>{{c.outcome, 3}}));
         }
         EXPECT_EQ(NamesIn(run).size(), 3u);
         if (c.chosen)
@@ -672,7 +681,7 @@ TEST_F(HostTrash, MountTrashRoundTrip)
         Make(run, kAwkward);
         ASSERT_TRUE(Choose(run));
         EXPECT_EQ(TrashPath(), trash);
-        EXPECT_EQ(TrashAll(kAwkward), (std::map<Trashing, unsigned>{{Trashing::kMoved, kAwkward.size()}}));
+        EXPECT_EQ(TrashAll(kAwkward), (std::map<Outcome, unsigned>{{kDisposed, kAwkward.size()}}));
         EXPECT_EQ(ModeOf(trash), 0700u);
         EXPECT_FALSE(Exists(HomeTrash()));
         EveryFileInOnePlace(run, kAwkward, trash, top);
@@ -702,7 +711,7 @@ TEST_F(HostTrash, FailuresOnFileSystemsOfTheirOwn)
         for (int fd, i = 0; (fd = open((dir + "/filler" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644)) >= 0; ++i)
             close(fd);
     };
-    typedef std::map<Trashing, unsigned> Outcomes;
+    typedef std::map<Outcome, unsigned> Outcomes;
     const struct {
         const char* what;
         const char* options;   // of the tmpfs mounted at the top
@@ -713,34 +722,34 @@ TEST_F(HostTrash, FailuresOnFileSystemsOfTheirOwn)
         Outcomes outcomes;
     } cases[] = {
         {"no room for records", "size=1m", true, [&](HostTrash*, const std::string& top) { FillPages(top, 0); },
-         "/t/run", true, {{Trashing::kNoRoom, 4}}},
+         "/t/run", true, {{kStayedNoRoom, 4}}},
         {"room for two records", "size=1m", true, [&](HostTrash*, const std::string& top) { FillPages(top, 8192); },
-         "/t/run", true, {{Trashing::kMoved, 2}, {Trashing::kNoRoom, 2}}},
+         "/t/run", true, {{kDisposed, 2}, {kStayedNoRoom, 2}}},
         {"no inodes for records", "nr_inodes=64", true, [&](HostTrash*, const std::string& top) { fillInodes(top); },
-         "/t/run", true, {{Trashing::kNoRoom, 4}}},
+         "/t/run", true, {{kStayedNoRoom, 4}}},
         {"a read-only file system", "size=1m", true,
          [](HostTrash* t, const std::string& top) { t->Mount(top, nullptr, nullptr, MS_REMOUNT | MS_RDONLY, nullptr); },
-         "/t/run", true, {{Trashing::kReadOnlyFileSystem, 4}}},
+         "/t/run", true, {{kStayedReadOnlyFs, 4}}},
         // The run's folder reached through a bind mount: on the home trash's file system, but a
         // rename across mounts is refused, so that trash is not used.
         {"the home trash on another mount", "size=1m", true,
          [](HostTrash* t, const std::string& top) {
              t->Mount(t->base + "/bound", (top + "/run").c_str(), nullptr, MS_BIND, nullptr);
          },
-         "/bound", false, {{Trashing::kOtherFileSystem, 4}}},
+         "/bound", false, {{kStayedTrashElsewhere, 4}}},
         {"the mount's .Trash-$uid not ours", "size=1m", false,
          [&](HostTrash*, const std::string& top) {
              ASSERT_EQ(mkdir((top + "/.Trash-" + uid).c_str(), 0700), 0);
              ASSERT_EQ(chown((top + "/.Trash-" + uid).c_str(), getuid() + 1, getgid()), 0);
          },
-         "/t/run", false, {{Trashing::kDenied, 4}}},
+         "/t/run", false, {{kStayedNotYours, 4}}},
         {"the mount's .Trash-$uid a link", "size=1m", false,
          [&](HostTrash*, const std::string& top) {
              Dirs(top + "/elsewhere/files", 0700);
              Dirs(top + "/elsewhere/info", 0700);
              ASSERT_EQ(symlink("elsewhere", (top + "/.Trash-" + uid).c_str()), 0);
          },
-         "/t/run", false, {{Trashing::kNotMoved, 4}}},
+         "/t/run", false, {{kStayedTrashNotFolder, 4}}},
     };
     const Contents files = {{"a", "1"}, {"b", "22"}, {"c", "333"}, {"d", ""}};
     for (const auto& c : cases) {
@@ -797,38 +806,73 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
         bool holdModes;      // root's passing over modes taken away for the judgement and the move
         std::function<void(HostTrash* t)> prepare;
         const char* trash;   // under the test's folder
-        Trashing verdict;
+        Outcome verdict;
     } cases[] = {
-        {"no trash yet", false, false, [](HostTrash*) {}, "/home/.local/share/Trash", Trashing::kMoved},
+        {"no trash yet", false, false, [](HostTrash*) {}, "/home/.local/share/Trash", kDisposed},
         {"the trash there", false, false,
          [](HostTrash* t) {
              Dirs(t->HomeTrash() + "/files", 0700);
              Dirs(t->HomeTrash() + "/info", 0700);
          },
-         "/home/.local/share/Trash", Trashing::kMoved},
+         "/home/.local/share/Trash", kDisposed},
         {"info/ not writable", false, true,
          [](HostTrash* t) {
              Dirs(t->HomeTrash() + "/files", 0700);
              Dirs(t->HomeTrash() + "/info", 0500);
          },
-         "/home/.local/share/Trash", Trashing::kDenied},
+         "/home/.local/share/Trash", kStayedDenied},
         {"no trash, and the home not writable", false, true,
          [](HostTrash* t) { ASSERT_EQ(chmod(t->home.c_str(), 0500), 0); }, "/home/.local/share/Trash",
-         Trashing::kDenied},
+         kStayedDenied},
         {"files/ a link", false, false,
          [](HostTrash* t) {
              Dirs(t->HomeTrash() + "/info", 0700);
              Dirs(t->base + "/elsewhere", 0700);
              ASSERT_EQ(symlink((t->base + "/elsewhere").c_str(), (t->HomeTrash() + "/files").c_str()), 0);
          },
-         "/home/.local/share/Trash", Trashing::kNotMoved},
-        {"a mount without a trash", true, false, [](HostTrash*) {}, "/t/.Trash-", Trashing::kMoved},
+         "/home/.local/share/Trash", kStayedTrashNotFolder},
+        {"the home trash another user's", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             Dirs(t->HomeTrash() + "/info", 0700);
+             ASSERT_EQ(chown(t->HomeTrash().c_str(), kNobody, kNobody), 0);
+         },
+         "/home/.local/share/Trash", kStayedNotYours},
+        {"files/ of the home trash open to others", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             ASSERT_EQ(chmod((t->HomeTrash() + "/files").c_str(), 0777), 0);
+         },
+         "/home/.local/share/Trash", kStayedNotYours},
+        {"info/ a FIFO", false, false,
+         [](HostTrash* t) {
+             Dirs(t->HomeTrash() + "/files", 0700);
+             ASSERT_EQ(mkfifo((t->HomeTrash() + "/info").c_str(), 0600), 0);
+         },
+         "/home/.local/share/Trash", kStayedTrashNotFolder},
+        // A home trash that cannot be looked at is still the one meant, never the mount's.
+        {"the home not searchable", false, true, [](HostTrash* t) { ASSERT_EQ(chmod(t->home.c_str(), 0600), 0); },
+         "/home/.local/share/Trash", kStayedDenied},
+        {"XDG_DATA_HOME a file", false, false,
+         [](HostTrash* t) {
+             Write(t->home + "/afile", "");
+             setenv("XDG_DATA_HOME", (t->home + "/afile").c_str(), 1);
+         },
+         "/home/afile/Trash", kStayedTrashNotFolder},
+        {"a mount without a trash", true, false, [](HostTrash*) {}, "/t/.Trash-", kDisposed},
+        {"a mount whose sticky .Trash an ordinary user made", true, false,
+         [](HostTrash* t) {
+             Dirs(t->base + "/t/.Trash");
+             ASSERT_EQ(chmod((t->base + "/t/.Trash").c_str(), 01777), 0);
+             ASSERT_EQ(chown((t->base + "/t/.Trash").c_str(), kNobody, kNobody), 0);
+         },
+         "/t/.Trash-", kDisposed},
         {"a mount whose .Trash-$uid is not ours", true, false,
          [&](HostTrash* t) {
              ASSERT_EQ(mkdir((t->base + "/t/.Trash-" + uid).c_str(), 0700), 0);
              ASSERT_EQ(chown((t->base + "/t/.Trash-" + uid).c_str(), getuid() + 1, getgid()), 0);
          },
-         "/t/.Trash-", Trashing::kDenied},
+         "/t/.Trash-", kStayedNotYours},
         {"a full mount", true, false,
          [](HostTrash* t) {
              t->home = t->base + "/t/home";
@@ -837,10 +881,10 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
              Dirs(t->HomeTrash() + "/info", 0700);
              FillPages(t->base + "/t", 0);
          },
-         "/t/home/.local/share/Trash", Trashing::kNoRoom},
+         "/t/home/.local/share/Trash", kStayedNoRoom},
         {"a read-only mount", true, false,
          [](HostTrash* t) { t->Mount(t->base + "/t", nullptr, nullptr, MS_REMOUNT | MS_RDONLY, nullptr); },
-         "/t/.Trash-", Trashing::kReadOnlyFileSystem},
+         "/t/.Trash-", kStayedReadOnlyFs},
         {"the home trash on another mount of its file system", true, false,
          [](HostTrash* t) {
              Dirs(t->base + "/home");
@@ -848,7 +892,7 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
              t->home = t->base + "/home/home";
              setenv("HOME", t->home.c_str(), 1);
          },
-         "/home/home/.local/share/Trash", Trashing::kOtherFileSystem},
+         "/home/home/.local/share/Trash", kStayedTrashElsewhere},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -856,6 +900,7 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
             continue;
         home = base + "/home";
         setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
         Dirs(home);
         std::string run = base + (c.mounts ? "/t/run" : "/run");
         if (c.mounts)
@@ -868,11 +913,11 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
         runDir = open(run.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         {
             std::unique_ptr<ModesHold> modes(c.holdModes ? new ModesHold : nullptr);
-            EXPECT_EQ(JudgeTrash(runDir, run.c_str()), c.verdict);
+            EXPECT_EQ(FindTrash(runDir, run.c_str(), false), c.verdict);
             EXPECT_EQ(TrashPath(), trash);
             EXPECT_EQ(Tree(base), before);
-            ChooseTrash(runDir, run.c_str());
-            EXPECT_EQ(TrashFile("a"), c.verdict);
+            FindTrash(runDir, run.c_str(), true);
+            EXPECT_EQ(TrashFile("a", false), c.verdict);
         }
         close(runDir);
         runDir = -1;
@@ -882,6 +927,46 @@ TEST_F(HostTrash, JudgementMakesNothingAndAgreesWithTheMove)
         ASSERT_EQ(chmod(home.c_str(), 0700) == 0 || errno == ENOENT, true);
         ASSERT_EQ(system(("rm -rf '" + base + "/run' '" + base + "/home' '" + base + "/elsewhere'").c_str()), 0);
     }
+}
+
+// Quiet moves write their records and wait for the thread's batch: its files move when it is full,
+// or at FinishTrashing, each after one flush of the records; a name that files/ holds already
+// takes the next number then.
+TEST_F(HostTrash, QuietMovesWaitForTheirBatch)
+{
+    constexpr unsigned kThreads = 4, kEach = kTrashBatch + 44;   // a batch full on each thread, 44 left
+    struct statfs fs;
+    ASSERT_EQ(statfs(base.c_str(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC)
+        GTEST_SKIP() << "a file system in memory has nothing to flush, and its moves do not wait";
+    std::string run = base + "/run";
+    Dirs(run);
+    Contents files;
+    for (unsigned i = 0; i < kThreads * kEach; ++i)
+        files["f" + std::to_string(i)] = std::to_string(i);
+    Make(run, files);
+    Dirs(HomeTrash() + "/files", 0700);
+    Write(HomeTrash() + "/files/f0", "earlier");   // in files/ without its record
+    ASSERT_TRUE(Choose(run));
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (unsigned i = t * kEach; i < (t + 1) * kEach; ++i)
+                EXPECT_EQ(TrashFile(("f" + std::to_string(i)).c_str(), true), kDisposed) << i;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(NamesIn(HomeTrash() + "/info").size(), files.size());
+    EXPECT_EQ(NamesIn(run).size(), kThreads * (kEach - kTrashBatch));
+    FinishTrashing();
+    char name[256];
+    Outcome outcome;
+    EXPECT_FALSE(TakeUntrashed(name, &outcome)) << name;
+    EXPECT_EQ(NamesIn(run), Names{});
+    EXPECT_EQ(Read(HomeTrash() + "/files/f0"), "earlier");
+    EXPECT_EQ(Read(HomeTrash() + "/files/f0.2"), "0");
+    ASSERT_EQ(unlink((HomeTrash() + "/files/f0").c_str()), 0);
+    EveryFileInOnePlace(run, files, HomeTrash());
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ import time
 import unittest
 
 import vornpty
+from as_user import NOBODY, as_nobody, need_nobody
 from vornpty import COMPLETE, PROMPT, REFUSED, SOME_STAYED, at_prompt, folder, listing, run, strip_colours, touch
 
-NOBODY = 65534  # the kernel's overflow id: a user without privileges on every system
 # A sweep of many files on a busy machine takes longer than a prompt does.
 SWEEP_GUARD = max(vornpty.GUARD, 300)
 
@@ -62,39 +62,10 @@ def read_only_file_system(test, work, names):
         unmount(work)
 
 
-def as_nobody():
-    os.setgroups([])
-    os.setregid(NOBODY, NOBODY)
-    os.setreuid(NOBODY, NOBODY)
-
-
-def may_become_nobody():
-    try:
-        subprocess.run(["true"], preexec_fn=as_nobody)
-    except subprocess.SubprocessError:  # root without the capabilities to change its ids
-        return False
-    return True
-
-
-def others_may_run(path):
-    """Whether a user who is not the owner can reach and run the file."""
-    path = os.path.abspath(path)
-    while True:
-        if os.stat(path).st_mode & 0o001 == 0:
-            return False
-        if path == os.path.dirname(path):
-            return True
-        path = os.path.dirname(path)
-
-
 @contextlib.contextmanager
 def folder_the_user_cannot_write(test, work, names):
     """Files of an unprivileged user in a folder that only root may write; vorn runs as that user."""
-    need_root(test, "to run vorn as an unprivileged user")
-    if not may_become_nobody():
-        test.skipTest("cannot change to an unprivileged user here")
-    if not others_may_run(vornpty.VORN):
-        test.skipTest("an unprivileged user cannot run %s" % vornpty.VORN)
+    need_nobody(test)
     touch(work, *names)
     for name in names:
         os.chown(os.path.join(work, name), NOBODY, NOBODY)  # so that only the folder's mode is in the way
@@ -165,9 +136,7 @@ class ListingIsTheRun(unittest.TestCase):
         return {n.decode(): what.decode() for n, what in listed.items()}
 
     def test_as_an_unprivileged_user(self):
-        need_root(self, "to run vorn as an unprivileged user")
-        if not may_become_nobody() or not others_may_run(vornpty.VORN):
-            self.skipTest("cannot run vorn as an unprivileged user here")
+        need_nobody(self)
         denied, goes = "would stay: permission denied", "would be deleted"
         # (folder's mode and owner, {file: (owner, mode, what the listing says)})
         cases = [
@@ -474,9 +443,7 @@ class UnsearchableAncestor(unittest.TestCase):
     def test_a_folder_reached_only_through_its_start_is_swept(self):
         # vorn starts in work as an unprivileged user who may not search its parent: work's path
         # leads nowhere for it, so only a run that keeps to the folder it started in deletes anything.
-        need_root(self, "to run vorn as an unprivileged user")
-        if not may_become_nobody() or not others_may_run(vornpty.VORN):
-            self.skipTest("cannot run vorn as an unprivileged user here")
+        need_nobody(self)
         parent, work = folder(self)
         touch(work, "keep", "a", "b")
         os.chmod(work, 0o777)

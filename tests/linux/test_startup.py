@@ -4,7 +4,7 @@ import subprocess
 import unittest
 
 import vornpty
-from test_faults import as_nobody, may_become_nobody, others_may_run
+from as_user import as_nobody, nobody_may_run_vorn
 from vornpty import (BANNER, CLOSING, COMPLETE, DARK_GREY, GREY, PROMPT, QUERY, REFUSED, VERSION, WHITE, Vorn,
                      echoes, folder,
                      listing, run, strip_colours, touch)
@@ -196,7 +196,7 @@ class ErrorStream(unittest.TestCase):
 
     def unreadable(self, work):
         """The folder as one whose entries its user may not read; None where no such user can be had."""
-        if os.geteuid() != 0 or not may_become_nobody() or not others_may_run(vornpty.VORN):
+        if not nobody_may_run_vorn():
             return None
         os.chmod(work, 0o311)
         self.addCleanup(os.chmod, work, 0o755)

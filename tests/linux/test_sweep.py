@@ -6,7 +6,7 @@ import time
 import unittest
 
 import vornpty
-from test_faults import as_nobody, may_become_nobody, others_may_run
+from as_user import as_nobody, need_nobody
 from vornpty import (BANNER, CLOSING, COMPLETE, COUNTS, GREY, LIGHT_RED, REFUSED, SOME_STAYED, WHITE, folder, listing,
                      long_names_folder, made_folder, run, touch)
 
@@ -567,8 +567,7 @@ class StreamsApart(unittest.TestCase):
 
     def unwritable(self, work, xdg):
         """The folder as one its user may read but not change; skipped where no such user can be had."""
-        if os.geteuid() != 0 or not may_become_nobody() or not others_may_run(vornpty.VORN):
-            self.skipTest("no unprivileged user to run vorn as")
+        need_nobody(self)
         os.chmod(work, 0o555)
         self.addCleanup(os.chmod, work, 0o755)
         return as_nobody
@@ -599,8 +598,8 @@ class StreamsApart(unittest.TestCase):
             (["keep"], self.unwritable, SOME_STAYED, ["", "0 files deleted, 1 kept. 3 stayed.", "done!"],
              ["file: a - not deleted: permission denied.", "file: b - not deleted: permission denied.", ro]),
             (["-q", "/T", "keep"], self.no_trash, SOME_STAYED, None,
-             ["file: a - not moved.", "file: b - not moved.", "file: ro - not moved: read-only.",
-              "vorn: 2 files not moved (trash: %s)"]),
+             ["file: a - not moved: the trash is not a folder.", "file: b - not moved: the trash is not a folder.",
+              "file: ro - not moved: read-only.", "vorn: 2 files not moved: the trash is not a folder (trash: %s)"]),
         ]
         for args, setup, status, out, err in cases:
             with self.subTest(args=args, setup=setup and setup.__name__):

@@ -8,6 +8,7 @@ As root the script runs itself again in a mount namespace of its own, so that ev
 mounts goes with it; without one, the cases that mount are skipped."""
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -16,7 +17,8 @@ import unittest
 import urllib.parse
 
 import vornpty
-from test_faults import NOBODY, as_nobody, may_become_nobody, others_may_run, reports, unmount
+from as_user import NOBODY, as_nobody, need_nobody, nobodys
+from test_faults import reports, traced, unmount
 from vornpty import PROMPT, folder, listing, made_folder, run, strip_colours, touch
 
 MOUNTS = os.environ.get("VORN_TRASH_MOUNTS") == "1"  # whether this run has a mount namespace of its own
@@ -138,16 +140,6 @@ def fill(where):
         os.close(fd)
 
 
-def nobody_may_run(test):
-    if os.geteuid() != 0 or not may_become_nobody() or not others_may_run(vornpty.VORN):
-        test.skipTest("needs root that may run vorn as an unprivileged user")
-
-
-def nobodys(*paths):
-    for path in paths:
-        os.chown(path, NOBODY, NOBODY)
-
-
 class RoundTrip(unittest.TestCase):
     """What goes, goes into the trash, where trash-cli lists it and brings it back."""
 
@@ -235,8 +227,8 @@ class Failures(unittest.TestCase):
     """Where the trash cannot take the files: each file stays where it was or is in the trash with its
     record, the listing says before what the run then says, and the run says where it looked."""
 
-    def listed_then_run(self, work, home, preexec=None):
-        env = {"HOME": home}
+    def listed_then_run(self, work, home, preexec=None, env=None):
+        env = dict(env or {}, HOME=home)
         before = listing(work)
         listed_words = said(run(self, ["/L", "/T", "keep"], work, env=env, preexec=preexec))
         self.assertEqual(listing(work), before)
@@ -247,12 +239,13 @@ class Failures(unittest.TestCase):
                           for n, w in listed_words.items()}, reported)
         return v, reported
 
-    def check(self, work, home, contents, trash, words, preexec=None, top=None):
-        v, reported = self.listed_then_run(work, home, preexec)
+    def check(self, work, home, contents, trash, words, preexec=None, top=None, env=None):
+        v, reported = self.listed_then_run(work, home, preexec, env)
         self.assertEqual(reported, {n: words for n in contents})
         # The files the trash did not take, once more after their own lines, with the reason and the
         # trash (the screen wraps the line).
-        self.assertIn("vorn: %d files not moved: %s (trash: %s)" % (len(contents), words[len("not moved: "):], trash),
+        self.assertIn("vorn: %d file%s not moved: %s (trash: %s)" % (len(contents), "" if len(contents) == 1 else "s",
+                                                               words[len("not moved: "):], trash),
                       "".join(v.screen().lines()))
         self.assertEqual(listing(work), {"keep"} | set(contents))
         self.assertEqual(each_file_in_one_place(self, work, contents, trash, top), {})
@@ -273,7 +266,7 @@ class Failures(unittest.TestCase):
         self.check(work, home, contents, home_trash(home), "not moved: no room in the trash")
 
     def test_trash_the_user_cannot_write(self):
-        nobody_may_run(self)
+        need_nobody(self)
         parent, work = folder(self)
         os.chmod(parent, 0o755)
         home = new_home(self)
@@ -310,7 +303,7 @@ class Failures(unittest.TestCase):
         self.check(work, home, contents, home_trash(home), "not moved: the trash is on another file system")
 
     def test_top_of_the_mount_the_user_cannot_write(self):
-        nobody_may_run(self)
+        need_nobody(self)
         parent, _ = folder(self)
         os.chmod(parent, 0o755)
         top = os.path.join(parent, "t")
@@ -328,6 +321,329 @@ class Failures(unittest.TestCase):
         self.check(work, home, contents, trash, "not moved: permission denied", preexec=as_nobody, top=top)
         self.assertFalse(os.path.exists(trash))
 
+
+    def trash_case(self, name, prepare, words, mounted=False, env=None, preexec=None, contents=None):
+        """One trash the run cannot use, made by prepare(home, top) (top: a tmpfs that holds the run's
+        folder when mounted, else None): every file stays with the words, the listing says so first,
+        and the run names the trash prepare gives."""
+        parent, work = folder(self)
+        home = new_home(self)
+        top = None
+        with self.subTest(name):
+            os.chmod(parent, 0o755)
+            if mounted:
+                top = os.path.join(parent, "t")
+                tmpfs(self, top, "size=4m")
+                work = made_folder(self, os.path.join(top, "work"))
+                os.mkdir(work)
+            os.chmod(home, 0o755)
+            contents = contents or {"a": b"1", "b": b"22"}
+            make(work, contents)
+            touch(work, "keep")
+            trash = prepare(home, top)
+            self.check(work, home, contents, trash, words, preexec=preexec, top=top,
+                       env=env(home) if env else None)
+        return home, top
+
+    def test_a_home_trash_that_is_not_the_users(self):
+        # As root with the HOME of another user (sudo -E, su -m): that user owns the trash.
+        def theirs(home, _):
+            trash = home_trash(home)
+            os.makedirs(os.path.join(trash, "files"))
+            os.makedirs(os.path.join(trash, "info"))
+            nobodys(trash, os.path.join(trash, "files"), os.path.join(trash, "info"))
+            return trash
+
+        def made_by_another(part):
+            def prepare(home, _):
+                trash = home_trash(home)
+                os.makedirs(os.path.join(trash, part))
+                nobodys(os.path.join(trash, part))
+                return trash
+            return prepare
+
+        def linked(home, _):
+            elsewhere = os.path.join(home, "elsewhere")
+            os.makedirs(os.path.join(elsewhere, "files"))
+            os.makedirs(os.path.join(elsewhere, "info"))
+            os.makedirs(os.path.dirname(home_trash(home)))
+            os.symlink(elsewhere, home_trash(home))
+            return home_trash(home)
+
+        def open_to_others(home, _):
+            os.makedirs(home_trash(home))
+            os.chmod(home_trash(home), 0o777)
+            return home_trash(home)
+
+        # XDG_DATA_HOME in a folder every user may write, where another made files/ first.
+        def shared_data_home(home, _):
+            shared = os.path.join(home, "shared")
+            os.makedirs(os.path.join(shared, "Trash", "files"))
+            os.chmod(shared, 0o1777)
+            nobodys(os.path.join(shared, "Trash", "files"))
+            return os.path.join(shared, "Trash")
+
+        def a_file_on_its_path(home, _):
+            with open(os.path.join(home, "afile"), "w"):
+                pass
+            return os.path.join(home, "afile", "Trash")
+
+        def home_of_another(home, _):
+            nobodys(home)
+            return home_trash(home)
+
+        self.trash_case("another user's trash", theirs, "not moved: the trash is not yours")
+        # Nor does root make folders in another user's home, which would be in that user's way.
+        home, _ = self.trash_case("another user's home without a trash", home_of_another,
+                                  "not moved: the trash is not yours")
+        self.assertEqual(os.listdir(home), [])
+        self.trash_case("info/ made by another user", made_by_another("info"), "not moved: the trash is not yours")
+        self.trash_case("Trash a link", linked, "not moved: the trash is not a folder")
+        self.trash_case("Trash writable by others", open_to_others, "not moved: the trash is not yours")
+        self.trash_case("files/ made by another in a shared XDG_DATA_HOME", shared_data_home,
+                        "not moved: the trash is not yours",
+                        env=lambda home: {"XDG_DATA_HOME": os.path.join(home, "shared")})
+        # A home trash that cannot be looked at is still the trash meant: no other takes the files.
+        _, top = self.trash_case("a file on the path of XDG_DATA_HOME", a_file_on_its_path,
+                                 "not moved: the trash is not a folder", mounted=True,
+                                 env=lambda home: {"XDG_DATA_HOME": os.path.join(home, "afile")})
+        if top is not None:
+            self.assertEqual(os.listdir(top), ["work"])
+
+    def test_a_mount_trash_that_is_not_the_users(self):
+        own = ".Trash-%d" % os.getuid()
+
+        def prepared(make_it):
+            def prepare(_, top):
+                make_it(os.path.join(top, own))
+                return os.path.join(top, own)
+            return prepare
+
+        def open_to_others(trash):
+            os.mkdir(trash)
+            os.chmod(trash, 0o777)
+
+        def files_of_another(trash):
+            os.makedirs(os.path.join(trash, "files"))
+            nobodys(os.path.join(trash, "files"))
+
+        def linked(trash):
+            os.makedirs(os.path.join(os.path.dirname(trash), "elsewhere", "files"))
+            os.makedirs(os.path.join(os.path.dirname(trash), "elsewhere", "info"))
+            os.symlink("elsewhere", trash)
+
+        for name, make_it, words in (("open to others", open_to_others, "not moved: the trash is not yours"),
+                                     ("files/ of another user", files_of_another, "not moved: the trash is not yours"),
+                                     ("a FIFO", os.mkfifo, "not moved: the trash is not a folder"),
+                                     ("a link", linked, "not moved: the trash is not a folder")):
+            self.trash_case(own + " " + name, prepared(make_it), words, mounted=True)
+
+    def test_a_shared_trash_of_an_ordinary_user_is_passed_over(self):
+        parent, _ = folder(self)
+        top = os.path.join(parent, "t")
+        tmpfs(self, top, "size=4m")
+        shared = os.path.join(top, ".Trash")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        nobodys(shared)
+        work = made_folder(self, os.path.join(top, "work"))
+        os.mkdir(work)
+        make(work, {"a": b"1"})
+        touch(work, "keep")
+        home = new_home(self)
+        v = run(self, ["/T", "keep"], work, env={"HOME": home})
+        self.assertEqual(v.status, 0)
+        self.assertEqual(os.listdir(shared), [])
+        own = os.path.join(top, ".Trash-%d" % os.getuid())
+        self.assertEqual(set(each_file_in_one_place(self, work, {"a": b"1"}, own, top)), {os.path.join(work, "a")})
+
+    def test_limits_of_the_process(self):
+        def limited(which, value):
+            return lambda: resource.setrlimit(which, (value, value))
+
+        def made(home, _):
+            os.makedirs(os.path.join(home_trash(home), "files"))
+            os.makedirs(os.path.join(home_trash(home), "info"))
+            return home_trash(home)
+
+        # Descriptors enough for the run's folder and its reading, not for the trash's folders.
+        self.trash_case("few descriptors", made, "not moved: too many open files",
+                        preexec=limited(resource.RLIMIT_NOFILE, 7))
+        self.trash_case("no file may grow", made, "not moved: the file size limit",
+                        preexec=limited(resource.RLIMIT_FSIZE, 0))
+
+    def test_a_mount_on_a_name_is_in_use(self):
+        def bound(home, top):
+            subprocess.run(["mount", "--bind", os.path.join(top, "over"), os.path.join(top, "work", "busy")],
+                           check=True)
+            self.addCleanup(unmount, os.path.join(top, "work", "busy"))
+            return os.path.join(top, ".Trash-%d" % os.getuid())
+
+        def mounted_over(home, top):
+            with open(os.path.join(top, "over"), "wb") as f:
+                f.write(b"over")
+            return bound(home, top)
+
+        parent, _ = folder(self)
+        self.trash_case("a file mounted over", mounted_over, "not moved: in use", mounted=True,
+                        contents={"busy": b"over"})
+
+
+class InsideATrash(unittest.TestCase):
+    """A run to the trash from a trash's own files/ or info/ is refused before anything goes."""
+
+    def test_refused(self):
+        cases = [("home", "files"), ("home", "info"), ("mount", "files"), ("shared", "info")]
+        for place, part in cases:
+            for options in (["/T"], ["/V", "/T"], ["/L", "/T"]):
+                with self.subTest(place=place, part=part, options=options):
+                    parent, _ = folder(self)
+                    home = new_home(self, parent)
+                    if place == "home":
+                        trash = home_trash(home)
+                    else:
+                        top = os.path.join(parent, "t")
+                        tmpfs(self, top, "size=4m")
+                        trash = os.path.join(top, ".Trash-%d" % os.getuid())
+                        if place == "shared":
+                            os.mkdir(os.path.join(top, ".Trash"), 0o1777)
+                            os.chmod(os.path.join(top, ".Trash"), 0o1777)
+                            trash = os.path.join(top, ".Trash", str(os.getuid()))
+                    os.makedirs(os.path.join(trash, "files"))
+                    os.makedirs(os.path.join(trash, "info"))
+                    work = made_folder(self, os.path.join(trash, part))
+                    touch(work, "keep", "a.trashinfo", "b")
+                    v = run(self, options + ["keep"], work, env={"HOME": home})
+                    self.assertEqual(v.status, 2)
+                    self.assertIn(b"Warning: this folder belongs to a trash!", strip_colours(v.out))
+                    self.assertEqual(listing(work), {"keep", "a.trashinfo", "b"})
+                    self.assertEqual(sorted(os.listdir(trash)), ["files", "info"])
+                    if place != "home":
+                        made = ".Trash" if place == "shared" else ".Trash-%d" % os.getuid()
+                        self.assertEqual(os.listdir(top), [made])
+
+
+def flushes_before_moves(log):
+    """{name in files/: whether a flush of the file system began after its record was written and
+    ended before its rename began}, from an strace -f log of the run."""
+    written, flushes, moves = {}, [], {}
+    fds, begun, started = {}, {}, {}
+    with open(log, encoding="utf-8", errors="replace") as f:
+        lines = f.read().splitlines()
+    for at, line in enumerate(lines):
+        pid, call = line.split(None, 1)
+        resumed = re.match(r"<\.\.\. (\w+) resumed>(.*)", call)
+        if call.endswith("<unfinished ...>"):
+            begun[pid] = (at, call[:-len("<unfinished ...>")])
+            continue
+        start = at
+        if resumed:
+            start, head = begun.pop(pid)
+            call = head + resumed[2]
+        m = re.match(r'openat\(\d+, "([^"]*)\.trashinfo", .*\) += (\d+)$', call)
+        if m:
+            fds[pid, m[2]] = m[1]
+        m = re.match(r"writev\((\d+), .*\) += \d+$", call)
+        if m and (pid, m[1]) in fds:
+            written[fds.pop((pid, m[1]))] = at
+        if re.match(r"syncfs\(\d+\) += 0$", call):
+            flushes.append((start, at))
+        m = re.match(r'renameat2\(\d+, "[^"]*", \d+, "([^"]*)", RENAME_NOREPLACE\)', call)
+        if m:
+            moves[m[1]] = start
+    return {name: name in written and any(written[name] < s and e < moved for s, e in flushes)
+            for name, moved in moves.items()}
+
+
+def in_memory(path):
+    """Whether the folder is on a file system that keeps its files in memory only."""
+    kind = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True).stdout.strip()
+    return kind in ("tmpfs", "ramfs")
+
+
+class RecordsOnTheDisk(unittest.TestCase):
+    """Each record is on the disk before its file moves, so that a power cut after the run leaves
+    every file's record whole; the records of a quiet run share their flushes."""
+
+    def test_each_record_is_flushed_before_its_file_moves(self):
+        for options, count in (([], 600), (["/V"], 20)):
+            with self.subTest(options=options):
+                parent, work = folder(self)
+                if in_memory(work):
+                    self.skipTest("a file system in memory has nothing to flush")
+                home = new_home(self)
+                contents = {"f%04d" % i: b"%d" % i for i in range(count)}
+                make(work, contents)
+                touch(work, "keep")
+                log = os.path.join(parent, "trace")
+                v = run(self, options + ["/T", "keep"], work, env={"HOME": home},
+                        under=traced(self, "-f", "-o", log, "-e", "trace=openat,writev,syncfs,renameat2"))
+                self.assertEqual(v.status, 0)
+                self.assertEqual(flushes_before_moves(log), {n: True for n in contents})
+                each_file_in_one_place(self, work, contents, home_trash(home))
+
+    def test_a_power_cut_after_the_run_leaves_every_record_whole(self):
+        if not MOUNTS or shutil.which("mkfs.ext4") is None:
+            self.skipTest("needs a mount namespace of the test's own and mkfs.ext4")
+        parent, _ = folder(self)
+        image, top = os.path.join(parent, "disk.img"), os.path.join(parent, "disk")
+        with open(image, "wb") as f:
+            f.truncate(64 << 20)
+        subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True)
+        os.mkdir(top)
+        if subprocess.run(["mount", "-o", "loop", image, top]).returncode != 0:
+            self.skipTest("no loop device")
+        self.addCleanup(unmount, top)
+        home = os.path.join(top, "home")
+        os.mkdir(home)
+        runs = {}
+        for name, options in (("quiet", []), ("verbose", ["/V"])):
+            work = made_folder(self, os.path.join(top, name))
+            os.mkdir(work)
+            runs[work] = {"%s%02d" % (name, i): b"content %d\n" % i for i in range(50)}
+            make(work, runs[work])
+            touch(work, "keep")
+            self.assertEqual(run(self, options + ["/T", "keep"], work, env={"HOME": home}).status, 0)
+        # The journal commits the renames within seconds of the run (an fsync of a folder commits
+        # them now), while the data of the records may wait in memory. The loop device's image
+        # then holds what a power cut would leave on the disk.
+        for work in runs:
+            fd = os.open(work, os.O_RDONLY)
+            os.fsync(fd)
+            os.close(fd)
+        shutil.copyfile(image, image + ".cut")
+        unmount(top)
+        subprocess.run(["mount", "-o", "loop", image + ".cut", top], check=True)
+        for work, contents in runs.items():
+            found = {path for path in each_file_in_one_place(self, work, contents, home_trash(home))
+                     if path.startswith(work + "/")}
+            self.assertEqual(found, {os.path.join(work, n) for n in contents})
+            self.assertEqual(listed(home, work), found)
+
+
+class FailedMoves(unittest.TestCase):
+    """A move that fails leaves no record behind, or says where its record stayed."""
+
+    def test_failed_renames(self):
+        rename_fails = ["-e", "inject=renameat2:error=EIO"]
+        record_stays = rename_fails + ["-e", "inject=unlinkat:error=EIO"]
+        for injected, options, stays in ((rename_fails, ["/V"], False), (record_stays, ["/V"], True),
+                                         (rename_fails, [], False), (record_stays, [], True)):
+            with self.subTest(injected=injected, options=options):
+                _, work = folder(self)
+                home = new_home(self)
+                contents = {"a": b"1", "b": b"22"}
+                make(work, contents)
+                touch(work, "keep")
+                v = run(self, options + ["/T", "keep"], work, env={"HOME": home}, cols=200,
+                        under=traced(self, "-f", "-o", "/dev/null", *injected))
+                self.assertEqual(v.status, 1)
+                info = os.path.join(home_trash(home), "info")
+                # Quiet, the files that stayed are told too, after their moves waited for their batch.
+                self.assertEqual(said(v), {n: "not moved: its record stayed: " + os.path.join(info, n + ".trashinfo")
+                                           if stays else "not moved" for n in contents})
+                self.assertEqual(listing(work), {"keep"} | set(contents))
+                self.assertEqual(sorted(os.listdir(info)), sorted(n + ".trashinfo" for n in contents) if stays else [])
 
 def own_mount_namespace():
     """As root, runs this script again in a mount namespace of its own; returns where it cannot."""

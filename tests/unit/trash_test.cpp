@@ -129,6 +129,15 @@ TEST_F(TrashTest, OutcomeWords)
          "- would stay: the trash is on another file system."},
         {"LONG", kArchive | kNameCut, kStayedNameTooLong, "- not moved: name too long.",
          "- would stay: name too long."},
+        {"THEIRS", kArchive, kStayedNotYours, "- not moved: the trash is not yours.",
+         "- would stay: the trash is not yours."},
+        {"FIFO", kArchive, kStayedTrashNotFolder, "- not moved: the trash is not a folder.",
+         "- would stay: the trash is not a folder."},
+        {"FDS", kArchive, kStayedTooManyFiles, "- not moved: too many open files.",
+         "- would stay: too many open files."},
+        {"BIG", kArchive, kStayedTooLarge, "- not moved: the file size limit.", "- would stay: the file size limit."},
+        {"STRAY", kArchive, kStayedRecordStayed, "- not moved: its record stayed: C:\\TRASH\\INFO\\STRAY.REC.",
+         "- would stay: its record stayed: C:\\TRASH\\INFO\\STRAY.REC."},
     };
     const int count = sizeof cases / sizeof cases[0];
     for (bool listing : {false, true}) {
@@ -137,12 +146,12 @@ TEST_F(TrashTest, OutcomeWords)
         AddOutcomeFiles(cases, count);
         EXPECT_EQ(Run({listing ? "/l" : "/v", "/t", "keep"}), 0);
         ExpectOutcomeRows(cases, count, listing);
-        EXPECT_EQ(fake::Row(4 + count), listing ? "6 files would not be moved (trash: C:\\TRASH)"
-                                                : "6 files not moved (trash: C:\\TRASH)");
+        EXPECT_EQ(fake::Row(4 + count), listing ? "11 files would not be moved (trash: C:\\TRASH)"
+                                                : "11 files not moved (trash: C:\\TRASH)");
         EXPECT_EQ(fake::Row(5 + count), "");
         EXPECT_EQ(fake::Row(6 + count), "done!");
         ExpectNothingDeleted();
-        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), listing ? 11u : 10u);
+        EXPECT_EQ(fake::Remaining("C:\\WORK").size(), listing ? count + 1u : count + 0u);
     }
 }
 
@@ -159,6 +168,21 @@ TEST_F(TrashTest, ListingJudgesTheMoves)
                                 "DisposeFile LOCKED.DAT to the trash, judge"}));
     EXPECT_TRUE(H.cursorAtKey.empty());
     EXPECT_EQ(fake::Remaining("C:\\WORK").size(), 5u);
+}
+
+// A run from inside a trash's own folder ends at the host's first answer, before any file goes,
+// in a listing as in a run, quiet or not.
+TEST_F(TrashTest, RunInsideATrashIsRefused)
+{
+    for (Names args : {Names{"/t", "a.txt"}, Names{"/t", "/v", "a.txt"}, Names{"/t", "/l", "a.txt"}}) {
+        SetUp();
+        H.refusals["B.TXT"] = kInTrashFolder;
+        EXPECT_EQ(Run(args), 0);   // this build's statuses are all 0
+        EXPECT_EQ(H.calls.back(), "FindClose");
+        EXPECT_NE(H.warnings.find("Warning: this folder belongs to a trash!\r\n"), std::string::npos) << H.warnings;
+        EXPECT_EQ(fake::Remaining("C:\\WORK"), (Names{"A.TXT", "B.TXT", "C.TXT", "LOCKED.DAT", "SUB"}));
+        ExpectNothingDeleted();
+    }
 }
 
 TEST_F(TrashTest, PromptAsksToMove)

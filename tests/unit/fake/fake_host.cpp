@@ -526,6 +526,10 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
     const Text& name = entry.name;
     const char* how = wait == kMayQueue ? ", may queue" : wait == kJudge ? ", judge" : "";
     H.calls.push_back("DisposeFile " + Str(name) + (way == kTrash ? " to the trash" : "") + how);
+    // A trash that refuses the whole run says so at once, as a real host's does.
+    auto refusal = H.refusals.find(Upper(Str(name)));
+    if (refusal != H.refusals.end() && refusal->second == kInTrashFolder)
+        return kInTrashFolder;
     if (wait == kMayQueue) {
         H.queued.push_back({Str(name), way});
         return kQueued;
@@ -559,6 +563,11 @@ Text TrashPlace()
 {
     H.calls.push_back("TrashPlace");
     return ToText(H.trashPlace);
+}
+
+Text StrayRecord()
+{
+    return ToText(H.trashPlace + "\\INFO\\STRAY.REC");
 }
 
 Text GetCurDir(unsigned char drive)
