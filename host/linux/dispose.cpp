@@ -10,7 +10,9 @@
 
 #include "host/linux/erasers.h"
 #include "host/linux/files.h"
+#include "host/linux/journal.h"
 #include "host/linux/trash.h"
+#include "host/terminal/signals.h"
 
 namespace {
 
@@ -61,6 +63,18 @@ Outcome FindTheTrash(bool make)
     return trashVerdict;
 }
 
+// A signal that ends the run once files are disposed of: the erasers finish the names in hand,
+// the files whose records are written move under them, and the journal has every move. Arranged
+// at the first file acted on.
+bool endingArranged;
+
+void EndDisposing()
+{
+    StopErasers();   // for a signal held since before they were arranged
+    FinishDisposing();
+    WriteNotes();
+}
+
 }  // namespace
 
 Outcome EraseInRunDir(const char* name)
@@ -90,6 +104,10 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
         // A rename from the directory meets what an unlink meets there, and then the trash.
         Outcome outcome = JudgeInRunDir(path);
         return way == kTrash && outcome == kDisposed ? trashVerdict : outcome;
+    }
+    if (!endingArranged) {
+        endingArranged = true;
+        TerminalFinishFirst(StopErasers, EndDisposing);
     }
     if (wait == kAwait)
         return way == kTrash ? TrashFile(path, false) : EraseInRunDir(path);
