@@ -7,6 +7,7 @@ where a quiet run to the trash flushes its records and moves its files in batche
 import atexit
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -46,11 +47,10 @@ def disk_parent():
     return top
 
 
-def start(work, home, options):
+def start(work, home, options, out=subprocess.DEVNULL):
     """vorn in a session of its own, no terminal, its trash and journal in the home given."""
     return subprocess.Popen([vornpty.VORN] + options + ["keep"], cwd=work, env=environment(home),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
+                            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, start_new_session=True)
 
 
 def environment(home):
@@ -81,12 +81,19 @@ class EndingSignals(unittest.TestCase):
                 parent, work = folder(self)
                 touch(work, "keep", *NAMES)
                 home = new_home(self, parent)
-                vorn = start(work, home, options)
-                time.sleep(rng.uniform(0, whole))
-                vorn.send_signal(sig)
-                status = vorn.wait(timeout=60)
+                with tempfile.TemporaryFile(dir=parent) as out:
+                    vorn = start(work, home, options, out)
+                    time.sleep(rng.uniform(0, whole))
+                    vorn.send_signal(sig)
+                    status = vorn.wait(timeout=60)
+                    out.seek(0)
+                    said = out.read()
                 self.assertIn(status, (-sig, COMPLETE), sig.name)
-                self.assertIn("keep", listing(work))
+                left = listing(work)
+                self.assertIn("keep", left)
+                # Counts shown before the end tell what went.
+                for counted in re.findall(rb"(\d+) files? (?:deleted|moved to the trash)", said):
+                    self.assertEqual(int(counted), len(NAMES) + 1 - len(left), said)
                 check(work, home)
                 shutil.rmtree(parent)   # the disk of an image holds a few rounds only
 
