@@ -2,7 +2,7 @@
 erasers finish each file they hold and take no more, the files whose records a batch has written
 and flushed move under them, and the journal is written out, so every file is where it was or in
 the trash with its whole record, no record stays without its file, /U brings back every file that
-went, and the run ends by the signal. The runs are on a file system that keeps its files on a disk,
+went, counts shown tell what went, and the run ends by the signal. The runs are on a file system that keeps its files on a disk,
 where a quiet run to the trash flushes its records and moves its files in batches."""
 import atexit
 import os
