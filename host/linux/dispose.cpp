@@ -10,7 +10,9 @@
 
 #include "host/linux/erasers.h"
 #include "host/linux/files.h"
+#include "host/linux/journal.h"
 #include "host/linux/trash.h"
+#include "host/terminal/signals.h"
 
 namespace {
 
@@ -61,6 +63,25 @@ Outcome FindTheTrash(bool make)
     return trashVerdict;
 }
 
+// The erasers end first: the moves that wait in their batches are then the main thread's to do.
+void FinishQueued()
+{
+    FinishErasers();
+    FinishTrashing();
+}
+
+// A signal that ends the run once files are disposed of: the erasers finish the names in hand,
+// the files whose records are written move under them, and the journal has every move. Arranged
+// at the first file acted on.
+bool endingArranged;
+
+void EndDisposing()
+{
+    StopErasers();   // for a signal held since before they were arranged
+    FinishQueued();
+    WriteNotes();
+}
+
 }  // namespace
 
 Outcome EraseInRunDir(const char* name)
@@ -91,6 +112,10 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
         Outcome outcome = JudgeInRunDir(path);
         return way == kTrash && outcome == kDisposed ? trashVerdict : outcome;
     }
+    if (!endingArranged) {
+        endingArranged = true;
+        TerminalFinishFirst(StopErasers, EndDisposing);
+    }
     if (wait == kAwait)
         return way == kTrash ? TrashFile(path, false) : EraseInRunDir(path);
     if (HandToErasers(path, way, entry.search.inode))
@@ -100,11 +125,12 @@ Outcome DisposeFile(const DirEntry& entry, DisposalWay way, DisposalWait wait)
     return way == kTrash && outcome == kDisposed ? kQueued : outcome;
 }
 
-// The erasers end first: the moves that wait in their batches are then the main thread's to do.
+// A signal that came while the last were done ends the run here: the erasers it stopped left names
+// that the counts would take as gone.
 void FinishDisposing()
 {
-    FinishErasers();
-    FinishTrashing();
+    FinishQueued();
+    TerminalLetSignals();
 }
 
 bool TakeUndisposed(Text* name, Outcome* outcome)

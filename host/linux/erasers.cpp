@@ -111,7 +111,7 @@ bool decided = false, started = false;
 
 // A signal that ends the run lets each worker finish the name in hand and take no more.
 std::atomic<bool> stopping{false};
-std::atomic<unsigned int> inHand{0};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal's handler sets it");
 
 void* EraseWhatComes(void* index);
 
@@ -233,19 +233,12 @@ void JudgePeriod(unsigned long long now)
 }
 
 // Disposes of the names taken, one after the other, until a signal ending the run stops it; how
-// many were done. A name is in hand from its start to its end: the signal's handler waits for it.
+// many were done.
 unsigned int DisposeTaken(const char (*names)[256], const DisposalWay* ways, unsigned int n, Outcome* outcomes)
 {
     unsigned int done = 0;
-    for (; done < n; ++done) {
-        inHand.fetch_add(1);
-        if (stopping.load()) {
-            inHand.fetch_sub(1);
-            break;
-        }
+    for (; done < n && !stopping.load(); ++done)
         outcomes[done] = DisposeInRunDir(names[done], ways[done]);
-        inHand.fetch_sub(1);
-    }
     return done;
 }
 
@@ -344,21 +337,15 @@ void* EraseWhatComes(void* indexArgument)
         if (now - erasers.pace.start >= kPeriodNs && erasers.gone - erasers.pace.goneAtStart >= kTakenAtOnce * erasers.working)
             JudgePeriod(now);
     }
+    // A stop wakes the workers that wait to take names, and a producer that waits for room.
+    if (stopping.load()) {
+        pthread_cond_broadcast(&erasers.work);
+        pthread_cond_broadcast(&erasers.room);
+    }
     pthread_mutex_unlock(&erasers.lock);
     if (schedstat >= 0)
         close(schedstat);
     return nullptr;
-}
-
-// Called from the handler of a signal that ends the run: no worker takes another name, and each
-// finishes the one in hand. Only what a handler may do.
-void StopErasers()
-{
-    stopping.store(true);
-    while (inHand.load() != 0) {
-        timespec pause = {0, 100000};
-        nanosleep(&pause, nullptr);
-    }
 }
 
 // Whether the run's directory is on a file system that keeps its inodes on a disk, in tables that
@@ -387,7 +374,6 @@ void StartErasers()
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
         return;
     erasers.processors = static_cast<unsigned int>(CPU_COUNT(&cpus));
-    TerminalFinishFirst(StopErasers);
     erasers.batchEntries = kPlainBatchEntries;
     erasers.mostBatchEntries = OnDisk() ? kSortedBatchEntries : kPlainBatchEntries;
     sigset_t all, before;
@@ -401,16 +387,21 @@ void StartErasers()
 }
 
 // Hands the filled store on, its names in the order of their inode numbers, once the workers have
-// taken every name of the one handed on before.
+// taken every name of the one handed on before; none once they stop, and the store is emptied.
 void HandOnBatch()
 {
     Store& store = erasers.stores[erasers.filling];
     std::sort(store.entries, store.entries + store.count,
               [](const Entry& a, const Entry& b) { return a.inode < b.inode; });
     pthread_mutex_lock(&erasers.lock);
-    while (erasers.taken != erasers.handed) {
+    while (erasers.taken != erasers.handed && !stopping.load()) {
         erasers.producerWaits = true;
         pthread_cond_wait(&erasers.room, &erasers.lock);
+    }
+    if (stopping.load()) {
+        pthread_mutex_unlock(&erasers.lock);
+        store.count = store.used = 0;
+        return;
     }
     erasers.handed = store.count;
     erasers.taken = 0;
@@ -455,6 +446,11 @@ bool TakeFromErasers(char (&name)[256], Outcome* outcome)
     }
     pthread_mutex_unlock(&erasers.lock);
     return any;
+}
+
+void StopErasers()
+{
+    stopping.store(true);
 }
 
 void FinishErasers()

@@ -435,6 +435,13 @@ void NoteMove(const char* name, const char* trashName, const struct stat& st)
     pthread_mutex_unlock(&writer.lock);
 }
 
+void WriteNotes()
+{
+    pthread_mutex_lock(&writer.lock);
+    Flush();
+    pthread_mutex_unlock(&writer.lock);
+}
+
 unsigned long NotedMoves()
 {
     if (!writer.started)

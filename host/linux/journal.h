@@ -9,6 +9,10 @@
 // found of it. Cheap, and may be called from several threads at once.
 void NoteMove(const char* name, const char* trashName, const struct stat& st);
 
+// Writes out the moves noted so far, for a run that a signal ends: /U brings them back. Called
+// when no thread notes any more.
+void WriteNotes();
+
 // One run read back, and one file of it.
 struct NotedRun {
     char id[32];       // its file's name in the journal

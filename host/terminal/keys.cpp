@@ -125,16 +125,16 @@ ScanCode ReadSequence(int introducer)
     return LetterKey(b);
 }
 
+// A request to end that the wait lets go is taken when it comes: a handler breaks a poll, where a
+// read would go on.
 int ReadByte(int timeout)
 {
-    if (timeout >= 0) {
-        pollfd p = {Streams.keyFd, POLLIN, 0};
-        int ready;
-        while ((ready = poll(&p, 1, timeout)) < 0 && errno == EINTR) {
-        }
-        if (ready <= 0)
-            return -1;
-    }
+    pollfd p = {Streams.keyFd, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&p, 1, timeout)) < 0 && errno == EINTR)
+        TerminalLineDone();
+    if (ready <= 0)
+        return -1;
     unsigned char b;
     ssize_t got;
     while ((got = read(Streams.keyFd, &b, 1)) < 0 && errno == EINTR) {

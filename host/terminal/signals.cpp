@@ -1,7 +1,7 @@
 // The signals of a run: each that ends or stops the program sends what is buffered and puts the
-// terminal back first, those that ask it to end wait while an entry is acted on and let other
-// threads finish the entries they hold, and output that nobody reads or that a file cannot take
-// ends nothing.
+// terminal back first, those that ask it to end wait while an entry is acted on, or until the main
+// thread has put away what other threads hold, and output that nobody reads or that a file cannot
+// take ends nothing.
 #include "host/terminal/signals.h"
 
 #include <signal.h>
@@ -16,7 +16,9 @@ volatile sig_atomic_t holding = 0;
 volatile sig_atomic_t heldSignal = 0;
 volatile sig_atomic_t ending = 0;
 
-// What other threads hold that a request to end lets them finish first.
+// What a request to end does first while the run disposes of files: stop, from the handler, tells
+// other threads to take no more work; finish, on the main thread, puts away what they did.
+void (*volatile stopFirst)() = nullptr;
 void (*volatile finishFirst)() = nullptr;
 
 // The signal's own default action, taken from inside its handler.
@@ -40,19 +42,24 @@ void OnFatalSignal(int sig)
     TakeDefaultAction(sig);
 }
 
-// Ends on a request, once the other threads are done with what they hold.
+// Ends on a request, on the main thread once what other threads did is put away.
 void EndOnRequest(int sig)
 {
-    if (void (*finish)() = finishFirst)
+    if (void (*finish)() = finishFirst) {
+        finishFirst = nullptr;
         finish();
+    }
     OnFatalSignal(sig);
 }
 
 // A request to end, which may come between a deletion and its report: then it waits for the
-// report's line end (TerminalLineDone).
+// report's line end (TerminalLineDone). While files are disposed of, it always waits for the main
+// thread, which may be amid what it is to put away; other threads stop at once.
 void OnEndRequest(int sig)
 {
-    if (holding) {
+    if (void (*stop)() = stopFirst)
+        stop();
+    if (holding || stopFirst != nullptr) {
         heldSignal = sig;
         return;
     }
@@ -122,8 +129,9 @@ bool TerminalLetSignals()
     return held;
 }
 
-void TerminalFinishFirst(void (*finish)())
+void TerminalFinishFirst(void (*stop)(), void (*finish)())
 {
+    stopFirst = stop;
     finishFirst = finish;
 }
 

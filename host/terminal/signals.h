@@ -14,10 +14,11 @@ void TerminalLineDone();
 // wait can hold them again after it.
 bool TerminalLetSignals();
 
-// A signal that asks the program to end first calls finish, from its handler, on the main thread:
-// it stops other threads from taking more work and returns when what they hold is done. Only
-// what a handler may do.
-void TerminalFinishFirst(void (*finish)());
+// From now on a signal that asks the program to end calls stop from its handler (only what a
+// handler may do: it tells other threads to take no more work) and waits for the main thread's
+// next line end, key wait or search call, where finish puts away what the threads did before the
+// program ends.
+void TerminalFinishFirst(void (*stop)(), void (*finish)());
 
 // Whether a signal is ending the program or waits to: output then waits only briefly for a stream.
 bool TerminalEnding();

@@ -2,3 +2,4 @@
 #include "host/linux/journal.h"
 
 void NoteMove(const char*, const char*, const struct stat&) {}
+void WriteNotes() {}
