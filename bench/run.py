@@ -1031,7 +1031,7 @@ def main():
         rows += [("all",) + row for row in memory_rows(results, args.files) + [size_row(build)]]
         # The trash flushes its records on every file system but tmpfs.
         trash_places = {place.name: (place.session, place.name != "tmpfs") for place in places
-                        if place.name in ("tmpfs", "disk", "ext4")}
+                        if place.name in ("tmpfs", "disk") + IMAGES}
         rows += [] if args.no_params else trash_rows(tools.vorn, compile_floor(work), trash_places, args.repeat)
         rows += [] if args.no_params else undo_rows(tools.vorn, {fs: top for fs, (top, _) in trash_places.items()},
                                                     args.repeat)
