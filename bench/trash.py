@@ -3,8 +3,8 @@ and against the rename floor (renamefloor.cpp: a bare loop of renameat2 into the
 one thread, plus, on a disk file system, the flushes the trash makes: one syncfs and one fsync of
 info/ per batch of 512; with records: each file's .trashinfo written first, as the trash does), on
 tmpfs and on the disk; and against `trash-put` (trash-cli) and `gio trash` (GLib) on 2,000 of
-them: these take about half a millisecond a file, so they get fewer files, and their figure for
-100,000 is scaled from them. Every run has a home of its own in the session folder, so that the
+them: these take 0.04 to 0.8 ms a file, so they get fewer files, and their figure for 100,000 is
+scaled from them. Every run has a home of its own in the session folder, so that the
 home trash is on the files' file system, and a fresh folder; rounds are paired and interleaved as
 in run.py, vorn on the cpus of run.py's "threads on", the others on the first of them. Usable on
 its own or from run.py through trash_rows()."""
@@ -118,8 +118,8 @@ def trash_rows(vorn, floor, sessions, rounds, files=100000, put_files=2000):
     n, m = f"{files:,}", f"{put_files:,}"
     others = [(label, shutil.which(argv[0]), argv[1:]) for label, argv in
               (("trash-put", ["trash-put"]), ("gio trash", ["gio", "trash"]))]
+    trash = lambda home, part: os.path.join(home, *TRASH, part)
     for fs, (session, flushes) in sessions.items():
-        trash = lambda home, part: os.path.join(home, *TRASH, part)
         flush = ["--flush"] if flushes else []
         quiet = ("vorn /T quiet", lambda home: [vorn, "/T", KEPT], MANY_CPUS)
         walls = measure(session, [
@@ -136,7 +136,7 @@ def trash_rows(vorn, floor, sessions, rounds, files=100000, put_files=2000):
         rows.append(ratio_row(fs, "quiet /T ÷ rename floor with records", walls, "vorn /T quiet",
                               "rename floor with records", 2))
         rows.append(ratio_row(fs, "rename floor ÷ quiet delete", walls, "rename floor", "vorn quiet", 2))
-        quiet_ms = statistics.median(valid(walls["vorn /T quiet"]) or [float("nan")])
+        quiet_s = statistics.median(valid(walls["vorn /T quiet"]) or [float("nan")])
         for label, path, argv in others:
             if path is None:
                 print("  note: no %s: the comparison with it is left out" % label)
@@ -149,8 +149,8 @@ def trash_rows(vorn, floor, sessions, rounds, files=100000, put_files=2000):
                 scaled = statistics.median(valid(walls[label])) * files / put_files
                 print("  %s scaled to %s files: %.1f s" % (label, n, scaled))
                 rows.append((fs, "quiet /T %s ÷ %s scaled from %s" % (n, label, m),
-                             "%.4fx (%.2f s ÷ %.1f s)" % (quiet_ms / scaled, quiet_ms, scaled), "<= 0.10x",
-                             quiet_ms / scaled <= 0.1))
+                             "%.4fx (%.2f s ÷ %.1f s)" % (quiet_s / scaled, quiet_s, scaled), "<= 0.10x",
+                             quiet_s / scaled <= 0.1))
     return rows
 
 
