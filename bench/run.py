@@ -204,7 +204,7 @@ def journal(fs, loop, image):
     if fs == "xfs":
         out = subprocess.run(["xfs_info", os.path.dirname(image) + "/mount"], capture_output=True, text=True).stdout
         log = [line for line in out.splitlines() if line.startswith("log")]
-        return "; log: %s" % (" ".join(log[0].split()[1:4]) if log else "?")
+        return "; log: %s" % (" ".join(log[0].split("=", 1)[1].split()) if log else "?")
     return "; no journal (copy on write, log tree)"
 
 
