@@ -534,7 +534,7 @@ def flushes_before_moves(log):
         pid, call = line.split(None, 1)
         resumed = re.match(r"<\.\.\. (\w+) resumed>(.*)", call)
         if call.endswith("<unfinished ...>"):
-            begun[pid] = (at, call[:-len("<unfinished ...>")])
+            begun[pid] = (at, call[:-len("<unfinished ...>")].rstrip())
             continue
         start = at
         if resumed:
