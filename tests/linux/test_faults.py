@@ -261,6 +261,20 @@ class ReadErrorPartWay(unittest.TestCase):
             self.assertEqual(len(listing(work)), len(self.NAMES) + 1)
 
 
+class FewDescriptors(unittest.TestCase):
+    """Descriptors for the standard streams and the held folder, none for reading it: the run says
+    why it cannot read the folder, and nothing goes."""
+
+    def test_the_warning_names_the_reason(self):
+        _, work = folder(self)
+        touch(work, "keep", "a.txt")
+        few = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+        v = run(self, ["keep"], work, preexec=few)
+        self.assertEqual(v.status, SOME_STAYED)
+        self.assertEqual(v.screen().lines()[-2:], [ReadErrorPartWay.UNREADABLE, "vorn: too many open files"])
+        self.assertEqual(listing(work), {"keep", "a.txt"})
+
+
 def with_unlinks_waiting(test, log):
     """A command that runs vorn with each unlink waiting 2 ms on its way back, as on a server's
     file system, logging the threads the process starts, its unlinks and its look-ups."""
