@@ -28,7 +28,8 @@ import termios
 import threading
 import time
 
-from trash import trash_rows
+from sshfs import SshMount
+from trash import compile_floor, trash_rows
 from undo import undo_rows
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -71,7 +72,8 @@ def parse_args():
                         "it in memory at the start of a run), ext4, xfs, btrfs (an image of its own on a loop "
                         "device, warm), ext4-cold, xfs-cold, btrfs-cold (the same, mounted again before each run), "
                         "fuse (delayfs, look-ups in parallel), fuse-serial "
-                        "(delayfs, one look-up at a time per folder), dos (VORN.EXE in DOSBox)")
+                        "(delayfs, one look-up at a time per folder), sshfs (FUSE over SSH to an sshd of the run's "
+                        "own on 127.0.0.1, over tmpfs), dos (VORN.EXE in DOSBox)")
     p.add_argument("--baseline", help="another build folder whose vorn runs beside this one (\"vorn before\")")
     p.add_argument("--no-load", action="store_true", help="no runs under CPU load")
     p.add_argument("--fuse-files", type=int, default=10000, help="files per folder on delayfs (default 10,000)")
@@ -138,6 +140,18 @@ def open_place(name, args, tools):
     backing, mount = os.path.join(top, "backing"), os.path.join(top, "mount")
     os.mkdir(backing)
     os.mkdir(mount)
+    if name == "sshfs":
+        keys = os.path.join(top, "keys")
+        os.mkdir(keys, 0o700)
+        try:
+            server = SshMount(keys, backing, mount, SERVER_CPUS, lambda m: fs_type(m) == "fuse.sshfs")
+        except BaseException:
+            shutil.rmtree(top)
+            raise
+        out = subprocess.run(["sshfs", "--version"], capture_output=True, text=True).stdout
+        version = next((line for line in out.splitlines() if line.startswith("SSHFS")), "sshfs")
+        return Place(name, top, backing, mount, server, "%s to an sshd of its own on 127.0.0.1, both served on cpus "
+                     "%s, over tmpfs" % (version, cpu_list(SERVER_CPUS)))
     serial = name == "fuse-serial"
     server = subprocess.Popen([tools.delayfs, backing, mount, str(args.delay_us)] + (["serial"] if serial else []),
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -190,7 +204,7 @@ def journal(fs, loop, image):
     if fs == "xfs":
         out = subprocess.run(["xfs_info", os.path.dirname(image) + "/mount"], capture_output=True, text=True).stdout
         log = [line for line in out.splitlines() if line.startswith("log")]
-        return "; log: %s" % (" ".join(log[0].split()[1:4]) if log else "?")
+        return "; log: %s" % (" ".join(log[0].split("=", 1)[1].split()) if log else "?")
     return "; no journal (copy on write, log tree)"
 
 
@@ -209,11 +223,14 @@ def close_place(place):
         if mount_of(mount)[1] == place.loop:
             print("  note: %s is still mounted; %s is left in place" % (mount, place.top))
             return
-    if place.server is not None:
+    if isinstance(place.server, SshMount):
+        place.server.stop()
+    elif place.server is not None:
         # Lazily, should a contender that was stopped still hold it.
         subprocess.run(["fusermount3", "-u", "-z", place.mount], check=False)
         place.server.wait(timeout=30)
-        if fs_type(place.mount) == "fuse.delayfs":
+    if place.server is not None:
+        if fs_type(place.mount).startswith("fuse."):
             print("  note: %s is still mounted; %s is left in place" % (place.mount, place.top))
             return
     assert os.path.basename(place.top).startswith(PREFIX)
@@ -822,6 +839,13 @@ def waits_rows(results, fs, files):
     deleted = files - 10
     rows += [("%s, ms a deleted file" % label, "%.3f ms" % (median_ms(samples, label) / deleted), None, True)
              for label in ("floor", "lockstep, %d threads" % max(LOCKSTEP_THREADS)) if label in samples]
+    if "round trip" in results[fs]:
+        # The limit of a sweep that needs one call a file, however many are in flight one after another.
+        trip = results[fs]["round trip"] * 1e3
+        rows.append(("one round trip a file (%.3f ms each), %s files: the limit" % (trip, n),
+                     "%.0f ms" % (trip * deleted), None, True))
+        rows += [("%s ÷ one round trip a file" % label, "%.2fx" % (median_ms(samples, label) / (trip * deleted)),
+                  None, True) for label in ("vorn quiet, threads on", "floor", "find -delete")]
     return rows
 
 
@@ -929,7 +953,7 @@ def cases_of(place, args, sizes, tools):
     names = args.files * 8 // 10
     if place.name == "dos":
         return []
-    if place.name.startswith("fuse"):
+    if place.name.startswith("fuse") or place.name == "sshfs":
         return [waits_case(args.fuse_files, tools, place.name == "fuse-serial")]
     million = []
     if args.million:
@@ -989,6 +1013,10 @@ def main():
             for case in cases_of(place, args, sizes, tools):
                 results[fs][case.key] = measure_in(place, case, args.repeat, work)
                 show(case, fs, results[fs][case.key])
+            if fs == "sshfs":
+                results[fs]["round trip"] = place.server.round_trip()
+                print("\nsshfs: one round trip (a look-up of a name that is not there): %.3f ms" %
+                      (results[fs]["round trip"] * 1e3))
             if fs == "dos":
                 case, commands = dos_case(args.dos_files)
                 results[fs][case.key] = measure_dos(place, case, commands, args.repeat, work, tools)
@@ -1001,9 +1029,12 @@ def main():
                 names_row(results, fs, names) + waits_rows(results, fs, args.fuse_files)]
         rows += [("dos",) + row for row in dos_rows(results, args.dos_files)]
         rows += [("all",) + row for row in memory_rows(results, args.files) + [size_row(build)]]
-        trash_places = {place.name: place.top for place in places if place.name in ("tmpfs", "disk")}
-        rows += [] if args.no_params else trash_rows(tools.vorn, trash_places, args.repeat)
-        rows += [] if args.no_params else undo_rows(tools.vorn, trash_places, args.repeat)
+        # The trash flushes its records on every file system but tmpfs.
+        trash_places = {place.name: (place.session, place.name != "tmpfs") for place in places
+                        if place.name in ("tmpfs", "disk") + IMAGES}
+        rows += [] if args.no_params else trash_rows(tools.vorn, compile_floor(work), trash_places, args.repeat)
+        rows += [] if args.no_params else undo_rows(tools.vorn, {fs: top for fs, (top, _) in trash_places.items()},
+                                                    args.repeat)
         show_targets(rows)
         print("\nload average at the end: %.2f %.2f %.2f" % os.getloadavg())
     finally:

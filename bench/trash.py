@@ -1,8 +1,13 @@
-"""Trash mode: a quiet `vorn /T` against a quiet `vorn` on the same 100,000 empty files, on tmpfs and on
-the disk, and against `trash-put` (trash-cli) on 2,000 of them: trash-put takes about half a millisecond a
-file, so it gets fewer files, and its figure for 100,000 is scaled from them. Every run has a home of its
-own in the session folder, so that the home trash is on the files' file system, and a fresh folder;
-rounds are paired and interleaved as in run.py. Usable on its own or from run.py through trash_rows()."""
+"""Trash mode: a quiet `vorn /T` of 100,000 empty files against a quiet `vorn` on the same files,
+and against the rename floor (renamefloor.cpp: a bare loop of renameat2 into the trash's files/ on
+one thread, plus, on a disk file system, the flushes the trash makes: one syncfs and one fsync of
+info/ per batch of 512; with records: each file's .trashinfo written first, as the trash does), on
+tmpfs and on the disk; and against `trash-put` (trash-cli) and `gio trash` (GLib) on 2,000 of
+them: these take 0.04 to 0.8 ms a file, so they get fewer files, and their figure for 100,000 is
+scaled from them. Every run has a home of its own in the session folder, so that the
+home trash is on the files' file system, and a fresh folder; rounds are paired and interleaved as
+in run.py, vorn on the cpus of run.py's "threads on", the others on the first of them. Usable on
+its own or from run.py through trash_rows()."""
 import argparse
 import os
 import shutil
@@ -12,9 +17,13 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
 PREFIX = "vorn-bench-"
 KEPT = "keep.txt"
+ALLOWED = sorted(os.sched_getaffinity(0))
+MANY_CPUS, ONE_CPU = set(ALLOWED[:6]), {ALLOWED[0]}
+TRASH = (".local", "share", "Trash")
 
 
 def make_folder(session, count):
@@ -27,31 +36,35 @@ def make_folder(session, count):
     finally:
         os.close(fd)
     home = tempfile.mkdtemp(prefix=PREFIX + "home-", dir=session)
+    for part in ("files", "info"):
+        os.makedirs(os.path.join(home, *TRASH, part), mode=0o700)
     os.sync()
     return folder, home
 
 
-def timed(argv, folder, home):
-    """Wall seconds of one run in the folder, with the home given; None when it left more than the kept file."""
+def timed(argv, cpus, folder, home):
+    """Wall seconds of one run in the folder on the cpus, with the home given; None when it left more
+    than the kept file."""
     env = dict(os.environ, HOME=home, LC_ALL="C")
-    env.pop("XDG_DATA_HOME", None)
+    for own in ("XDG_DATA_HOME", "XDG_STATE_HOME"):
+        env.pop(own, None)
     start = time.perf_counter()
-    subprocess.run(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, start_new_session=True)
+    subprocess.run(argv(home), cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, start_new_session=True, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
     wall = time.perf_counter() - start
     left = os.listdir(folder)
     return wall if left == [KEPT] else None
 
 
 def measure(session, contenders, count, rounds):
-    """label -> wall seconds per round of each (label, argv) on count files, in rotated order."""
-    walls = {label: [] for label, _ in contenders}
+    """label -> wall seconds per round of each (label, argv of the home, cpus) on count files, in rotated order."""
+    walls = {label: [] for label, _, _ in contenders}
     for r in range(rounds):
         turn = r % len(contenders)
-        for label, argv in contenders[turn:] + contenders[:turn]:
+        for label, argv, cpus in contenders[turn:] + contenders[:turn]:
             folder, home = make_folder(session, count)
             try:
-                wall = timed(argv, folder, home)
+                wall = timed(argv, cpus, folder, home)
             finally:
                 for made in (folder, home):
                     assert os.path.basename(made).startswith(PREFIX)   # only ever a folder made here
@@ -73,14 +86,15 @@ def paired(walls, a, b):
     return (statistics.median(ratios), min(ratios), max(ratios)) if ratios else None
 
 
-def ratio_row(fs, what, walls, a, b, digits, limit):
-    """A target row of a to b, its ratio shown with these digits, met at or below limit."""
-    target = "<= %.2fx" % limit
+def ratio_row(fs, what, walls, a, b, digits, limit=None):
+    """A row of a to b, its ratio shown with these digits; a target, met at or below limit, where one is given."""
+    target = None if limit is None else "<= %.2fx" % limit
     ratio = paired(walls, a, b)
     if ratio is None:
         return (fs, what, "no valid round", target, False)
     med, lo, hi = ratio
-    return (fs, what, "%.*fx [%.*f-%.*f]" % (digits, med, digits, lo, digits, hi), target, med <= limit)
+    return (fs, what, "%.*fx [%.*f-%.*f]" % (digits, med, digits, lo, digits, hi), target,
+            limit is None or med <= limit)
 
 
 def show(fs, title, count, walls):
@@ -96,29 +110,54 @@ def show(fs, title, count, walls):
     sys.stdout.flush()
 
 
-def trash_rows(vorn, sessions, rounds, files=100000, put_files=2000):
-    """Runs the trash cases in each {file system: session folder} and gives their target rows
-    (file system, what, measured, target, met), as run.py shows them."""
+def trash_rows(vorn, floor, sessions, rounds, files=100000, put_files=2000):
+    """Runs the trash cases in each {file system: (session folder, whether the trash flushes there)}
+    with the rename floor built at floor, and gives their target rows (file system, what, measured,
+    target, met), as run.py shows them."""
     rows = []
-    put = shutil.which("trash-put")
-    for fs, session in sessions.items():
-        walls = measure(session, [("vorn /T quiet", [vorn, "/T", KEPT]), ("vorn quiet", [vorn, KEPT])], files, rounds)
-        show(fs, "trash against delete, %s files" % f"{files:,}", files, walls)
-        rows.append(ratio_row(fs, "quiet /T ÷ quiet delete, %s files" % f"{files:,}", walls, "vorn /T quiet",
-                              "vorn quiet", 2, 2.5))
-        if put is None:
-            print("  note: no trash-put (Debian's trash-cli): the comparison with it is left out")
-            continue
-        walls = measure(session, [("vorn /T quiet", [vorn, "/T", KEPT]),
-                                  ("trash-put", [put] + ["f%07d.dat" % i for i in range(put_files)])],
-                        put_files, rounds)
-        show(fs, "vorn /T against trash-put, %s files" % f"{put_files:,}", put_files, walls)
-        if valid(walls["trash-put"]):
-            scaled = statistics.median(valid(walls["trash-put"])) * files / put_files
-            print("  trash-put scaled to %s files: %.1f s" % (f"{files:,}", scaled))
-        rows.append(ratio_row(fs, "quiet /T ÷ trash-put, %s files" % f"{put_files:,}", walls, "vorn /T quiet",
-                              "trash-put", 3, 0.1))
+    n, m = f"{files:,}", f"{put_files:,}"
+    others = [(label, shutil.which(argv[0]), argv[1:]) for label, argv in
+              (("trash-put", ["trash-put"]), ("gio trash", ["gio", "trash"]))]
+    trash = lambda home, part: os.path.join(home, *TRASH, part)
+    for fs, (session, flushes) in sessions.items():
+        flush = ["--flush"] if flushes else []
+        quiet = ("vorn /T quiet", lambda home: [vorn, "/T", KEPT], MANY_CPUS)
+        walls = measure(session, [
+            quiet, ("vorn quiet", lambda home: [vorn, KEPT], MANY_CPUS),
+            ("rename floor", lambda home: [floor] + flush + [trash(home, "files"), trash(home, "info"), KEPT], ONE_CPU),
+            ("rename floor with records", lambda home: [floor, "--records"] + flush +
+             [trash(home, "files"), trash(home, "info"), KEPT], ONE_CPU)], files, rounds)
+        show(fs, "trash against delete and the rename floor (%s), %s files" %
+             ("flushed per 512" if flushes else "nothing to flush", n), files, walls)
+        rows.append(ratio_row(fs, "quiet /T ÷ quiet delete, %s files" % n, walls, "vorn /T quiet", "vorn quiet",
+                              2, 2.5))
+        rows.append(ratio_row(fs, "quiet /T ÷ rename floor, %s files" % n, walls, "vorn /T quiet", "rename floor",
+                              2, 1.5))
+        rows.append(ratio_row(fs, "quiet /T ÷ rename floor with records", walls, "vorn /T quiet",
+                              "rename floor with records", 2))
+        rows.append(ratio_row(fs, "rename floor ÷ quiet delete", walls, "rename floor", "vorn quiet", 2))
+        quiet_s = statistics.median(valid(walls["vorn /T quiet"]) or [float("nan")])
+        for label, path, argv in others:
+            if path is None:
+                print("  note: no %s: the comparison with it is left out" % label)
+                continue
+            names = [path] + argv + ["f%07d.dat" % i for i in range(put_files)]
+            walls = measure(session, [quiet, (label, lambda home, names=names: names, ONE_CPU)], put_files, rounds)
+            show(fs, "vorn /T against %s, %s files" % (label, m), put_files, walls)
+            rows.append(ratio_row(fs, "quiet /T ÷ %s, %s files" % (label, m), walls, "vorn /T quiet", label, 3, 0.1))
+            if valid(walls[label]):
+                scaled = statistics.median(valid(walls[label])) * files / put_files
+                print("  %s scaled to %s files: %.1f s" % (label, n, scaled))
+                rows.append((fs, "quiet /T %s ÷ %s scaled from %s" % (n, label, m),
+                             "%.4fx (%.2f s ÷ %.1f s)" % (quiet_s / scaled, quiet_s, scaled), "<= 0.10x",
+                             quiet_s / scaled <= 0.1))
     return rows
+
+
+def compile_floor(work):
+    out = os.path.join(work, "renamefloor")
+    subprocess.run(["g++", "-O2", "-o", out, os.path.join(HERE, "renamefloor.cpp")], check=True)
+    return out
 
 
 def main():
@@ -129,15 +168,17 @@ def main():
     p.add_argument("--tmpfs", default="/dev/shm", help="a folder on tmpfs for the session folder")
     p.add_argument("--disk", default="/var/tmp", help="a folder on a disk file system for the session folder")
     args = p.parse_args()
-    sessions = {fs: tempfile.mkdtemp(prefix=PREFIX + fs + "-", dir=parent)
-                for fs, parent in (("tmpfs", args.tmpfs), ("disk", args.disk))}
+    sessions = {fs: (tempfile.mkdtemp(prefix=PREFIX + fs + "-", dir=parent), flushes)
+                for fs, parent, flushes in (("tmpfs", args.tmpfs, False), ("disk", args.disk, True))}
     try:
-        rows = trash_rows(os.path.join(os.path.abspath(args.build), "vorn"), sessions, args.repeat, args.files)
+        floor = compile_floor(sessions["tmpfs"][0])
+        rows = trash_rows(os.path.join(os.path.abspath(args.build), "vorn"), floor, sessions, args.repeat, args.files)
         print()
         for fs, what, measured, target, met in rows:
-            print("  %-6s %-46s %-22s %-10s %s" % (fs, what, measured, target, "met" if met else "MISSED"))
+            verdict = "" if target is None else "met" if met else "MISSED"
+            print(("  %-6s %-52s %-30s %-10s %s" % (fs, what, measured, target or "", verdict)).rstrip())
     finally:
-        for session in sessions.values():
+        for session, _ in sessions.values():
             shutil.rmtree(session)
 
 

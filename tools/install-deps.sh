@@ -30,10 +30,12 @@ case "${1:-test}" in
   bench)
     # bench/run.py: the peak memory from /usr/bin/time, delayfs built against libfuse3 and
     # unmounted with fusermount3, VORN.EXE in DOSBox on images made with mtools, ext4, XFS and
-    # Btrfs images on loop devices, and trash-put to weigh the trash mode against.
+    # Btrfs images on loop devices, sshfs to an sshd of the run's own, and trash-put and gio trash to
+    # weigh the trash mode against.
     needs=("${build[@]}" python3=python3 /usr/bin/time=time find=findutils pkg-config=pkg-config
       /usr/include/fuse3/fuse_lowlevel.h=libfuse3-dev fusermount3=fuse3 dosbox=dosbox mcopy=mtools
-      mkfs.ext4=e2fsprogs mkfs.xfs=xfsprogs mkfs.btrfs=btrfs-progs losetup=mount trash-put=trash-cli) ;;
+      mkfs.ext4=e2fsprogs mkfs.xfs=xfsprogs mkfs.btrfs=btrfs-progs losetup=mount /usr/sbin/sshd=openssh-server
+      sshfs=sshfs trash-put=trash-cli gio=libglib2.0-bin) ;;
   *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
 esac
 
