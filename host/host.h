@@ -26,7 +26,7 @@
 // it refuses with). The build puts the folder of its variant on the include path.
 #include "host_config.h"
 
-// The place a host with a trash moves files to, as its usage screen names it.
+// The place a host with a trash moves files to, as its usage screen, questions and reports name it.
 #ifndef VORN_TRASH_NAME
 #define VORN_TRASH_NAME "the trash"
 #endif

@@ -334,7 +334,7 @@ static void Confirm()
         if (kHasUndo && Driver.UndoMode)
             WriteAround("|07Restore |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
         else if (ToTrash())
-            WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to the trash (Y/n)? ");
+            WriteAround("|07Move |15", Driver.SearchEntry.name, "|07 to " VORN_TRASH_NAME " (Y/n)? ");
         else
             WriteAround("|07Delete |15", Driver.SearchEntry.name, "|07 (Y/n)? ");
         Driver.Answer = ReadKey();
@@ -375,8 +375,9 @@ static const char* StayReason(Outcome outcome)
 {
     if constexpr (kHasTrash) {
         static const char* const kTrashReasons[] = {
-            ": no room in the trash", ": the trash is on another file system", ": the trash is not yours",
-            ": the trash is not a folder", ": too many open files", ": the file size limit", ": its record stayed",
+            ": no room in " VORN_TRASH_NAME, ": " VORN_TRASH_NAME " is on another file system",
+            ": " VORN_TRASH_NAME " is not yours", ": " VORN_TRASH_NAME " is not a folder", ": too many open files",
+            ": the file size limit", ": its record stayed",
         };
         static_assert(sizeof kTrashReasons / sizeof kTrashReasons[0] == kQueued - kStayedNoRoom,
                       "a reason for every stay of a trash");
@@ -395,8 +396,8 @@ static void Report(const Text& name, Outcome outcome)
         {" |07- would be deleted.", " |07- already gone.", " |07- would stay"},
     };
     static const char* const kTrashSaid[2][3] = {
-        {" |07- moved to the trash.", " |07- already gone.", " |12- not moved"},
-        {" |07- would go to the trash.", " |07- already gone.", " |07- would stay"},
+        {" |07- moved to " VORN_TRASH_NAME ".", " |07- already gone.", " |12- not moved"},
+        {" |07- would go to " VORN_TRASH_NAME ".", " |07- already gone.", " |07- would stay"},
     };
     unsigned int kind = outcome == kDisposed ? 0 : outcome == kAlreadyGone ? 1 : 2;
     const char* said = ToTrash() ? kTrashSaid[Driver.ListMode][kind] : kSaid[Driver.ListMode][kind];
@@ -581,8 +582,8 @@ static void Sweep()
 static void TellCounts()
 {
     static const char* const kWent[2][3] = {
-        {" deleted, ", " moved to the trash, ", " restored, "},
-        {" would be deleted, ", " would go to the trash, ", " would be restored, "},
+        {" deleted, ", " moved to " VORN_TRASH_NAME ", ", " restored, "},
+        {" would be deleted, ", " would go to " VORN_TRASH_NAME ", ", " would be restored, "},
     };
     PipeWrite("|07");
     WriteFiles(Driver.FilesDisposed);

@@ -9,8 +9,8 @@
 
 // Why a file stays in the trash, by its outcome; a name that is taken is said with the name.
 [[maybe_unused]] static const char* const kRestoreReasons[] = {
-    "", "", "", ": no longer in the trash", ": permission denied", ": read-only file system",
-    ": the trash cannot be found", "",
+    "", "", "", ": no longer in " VORN_TRASH_NAME, ": permission denied", ": read-only file system",
+    ": " VORN_TRASH_NAME " cannot be found", "",
 };
 static_assert(sizeof kRestoreReasons / sizeof kRestoreReasons[0] == kNotRestored + 1, "a reason for every outcome");
 

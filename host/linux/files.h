@@ -12,6 +12,9 @@ void HoldRunDirectory();
 extern int RunDir;
 extern int RunDirError;
 
+// Whether a search failed because the process had no descriptor left to read a directory with.
+bool SearchLackedDescriptors();
+
 // Whether a search's directory part is the held directory: none, or the run's path as given.
 bool IsRunPath(const Text& dirPart);
 

@@ -210,8 +210,10 @@ Listed* ListRuns(int dir, size_t* count)
     int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* stream = fd >= 0 ? fdopendir(fd) : nullptr;
     if (stream == nullptr) {
+        int error = errno;
         if (fd >= 0)
             close(fd);
+        errno = error;
         return nullptr;
     }
     size_t room = 256;
@@ -410,7 +412,11 @@ size_t NextLine(const NotedRun& run, size_t start)
 int OpenJournal()
 {
     char path[PATH_MAX];
-    return JournalPath(path) ? open(path, O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (!JournalPath(path)) {
+        errno = ENOENT;   // no place for a journal: none was made
+        return -1;
+    }
+    return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
@@ -469,13 +475,20 @@ bool FindNotedRun(unsigned long long device, unsigned long long inode, NotedRun*
     int dir = OpenJournal();
     size_t count = 0;
     Listed* runs = dir >= 0 ? ListRuns(dir, &count) : nullptr;
+    // A journal not made yet, or that has no place, holds no run; one that cannot be read may.
+    if (dir >= 0 ? runs == nullptr : errno != ENOENT && errno != ENOTDIR)
+        run->error = errno;
     static char start[kLongestLine];
     bool found = false;
-    for (size_t i = count; i-- > 0 && !found;) {
+    for (size_t i = count; i-- > 0 && !found && run->error == 0;) {
         ssize_t length = ReadStart(dir, runs[i].id, start, sizeof start);
+        if (length < 0) {
+            run->error = errno;
+            break;
+        }
         unsigned long long runDevice, runInode;
         // Empty, the file of a run killed before it wrote a line: nothing to read, nor to warn of.
-        if (length <= 0)
+        if (length == 0)
             continue;
         if (!ReadRunLine(start, static_cast<size_t>(length), &runDevice, &runInode, run->trashPath)) {
             ++run->unreadable;
@@ -486,9 +499,10 @@ bool FindNotedRun(unsigned long long device, unsigned long long inode, NotedRun*
         run->text = static_cast<char*>(malloc(runs[i].size + 1));
         ssize_t whole = run->text != nullptr ? ReadStart(dir, runs[i].id, run->text, runs[i].size) : -1;
         if (whole < 0) {
+            run->error = errno;
             free(run->text);
             run->text = nullptr;
-            continue;
+            break;
         }
         run->length = static_cast<size_t>(whole);
         const char* firstEnd = static_cast<const char*>(memchr(run->text, '\n', run->length));

@@ -21,6 +21,7 @@ struct NotedRun {
     size_t line;       // lines read after the first
     char trashPath[PATH_MAX];
     unsigned int unreadable;   // lines skipped so far
+    int error;                 // why the journal, or its newest run here, could not be read; else 0
 };
 struct NotedFile {
     char name[NAME_MAX + 1];
@@ -29,8 +30,9 @@ struct NotedFile {
     long long mtime, mtimeNs;
 };
 
-// The newest run noted for the directory of that device and inode; false when none is, and
-// run->unreadable counts the lines that could not be read on the way.
+// The newest run noted for the directory of that device and inode; false when none is, or when
+// run->error tells why the search stopped. run->unreadable counts the lines that could not be read
+// on the way.
 bool FindNotedRun(unsigned long long device, unsigned long long inode, NotedRun* run);
 // The run's next file, past the lines that cannot be read; false after the last. Its line, counted
 // from the one after the first, is run->line - 1.

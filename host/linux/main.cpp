@@ -45,6 +45,11 @@ ClockReading ReadClock()
 // with status 1: what the screen said is not all that happened.
 void Terminate(unsigned char status)
 {
+    if (SearchLackedDescriptors()) {
+        StartWarning();
+        WriteText(MakeText("vorn: too many open files"));
+        EndLine();
+    }
     TerminalRestore();
     if (int lost = TerminalLostOutput()) {
         char line[128];

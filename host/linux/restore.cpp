@@ -196,6 +196,12 @@ UndoStart StartUndo(DisposalWait wait)
         !FindNotedRun(static_cast<unsigned long long>(run.st_dev), static_cast<unsigned long long>(run.st_ino),
                       &undoing.run)) {
         WarnUnreadable(undoing.run.unreadable);
+        if (undoing.run.error != 0) {
+            StartWarning();
+            WriteText(MakeText("vorn: the journal cannot be read: "));
+            WriteText(MakeText(strerror(undoing.run.error)));
+            EndLine();
+        }
         return kNothingToUndo;
     }
     int trash = open(undoing.run.trashPath, O_PATH | O_DIRECTORY | O_CLOEXEC);

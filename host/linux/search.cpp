@@ -84,8 +84,13 @@ int OpenFromRunDir(const Text& dirPart)
 // kNoMoreFiles (EXDEV does) and must never pass for the end of a directory.
 constexpr unsigned int kSystemErrors = 0x10000;
 
+// A search that failed for want of a descriptor, which the run's last words name: the warning
+// that ends the run says only that the folder cannot be read.
+bool lackedDescriptors = false;
+
 unsigned int ErrorStatus(int error)
 {
+    lackedDescriptors = lackedDescriptors || error == EMFILE || error == ENFILE;
     return kSystemErrors + static_cast<unsigned int>(error);
 }
 
@@ -135,6 +140,11 @@ const char* NextName(HostSearch& search, unsigned char* type, unsigned long long
 }
 
 }  // namespace
+
+bool SearchLackedDescriptors()
+{
+    return lackedDescriptors;
+}
 
 unsigned int FindFirst(const Text& pattern, unsigned char mask, DirEntry* entry)
 {

@@ -199,14 +199,20 @@ struct Untrashed {
     char record[NAME_MAX + 1];   // for kStayedRecordStayed, the record's name in info/
 };
 
-// The batches made, and the files that did not go, in the room of batches times kTrashBatch,
-// under one lock: those from taken on are not yet taken; both go back to 0 when all are.
+// The batches made, and the files that did not go, under one lock: those from taken on are not
+// yet taken; both go back to 0 when all are. The room for them comes in blocks of kTrashBatch,
+// made before a file joins a batch so that each file waiting has room should it stay: the main
+// thread may take them only after an eraser has moved many batches.
+constexpr unsigned int kLeftBlocks = 512;
+
 struct Batches {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     unsigned int made = 0;
     Batch* batches[kBatches] = {};
-    Untrashed* left[kBatches] = {};
+    Untrashed* left[kLeftBlocks] = {};
+    unsigned int blocks = 0;
     unsigned int count = 0, taken = 0;
+    unsigned int waiting = 0;   // files in the batches
 };
 Batches all;
 thread_local Batch* batch;
@@ -227,23 +233,27 @@ void Leave(const char* name, Outcome outcome)
     pthread_mutex_unlock(&all.lock);
 }
 
+// Room for one more file to wait, should it stay; false when no more can be made.
+bool RoomToWait()
+{
+    pthread_mutex_lock(&all.lock);
+    if (all.count + all.waiting == all.blocks * kTrashBatch && all.blocks < kLeftBlocks &&
+        (all.left[all.blocks] = static_cast<Untrashed*>(calloc(kTrashBatch, sizeof(Untrashed)))) != nullptr)
+        ++all.blocks;
+    bool room = all.count + all.waiting < all.blocks * kTrashBatch;
+    all.waiting += room;
+    pthread_mutex_unlock(&all.lock);
+    return room;
+}
+
 // The thread's batch, made at its first quiet move; false when none is left.
 bool HaveBatch()
 {
     if (batch != nullptr || noBatch)
         return batch != nullptr;
     pthread_mutex_lock(&all.lock);
-    if (all.made < kBatches) {
-        Batch* made = static_cast<Batch*>(calloc(1, sizeof(Batch)));
-        Untrashed* room = static_cast<Untrashed*>(calloc(kTrashBatch, sizeof(Untrashed)));
-        if (made != nullptr && room != nullptr) {
-            all.batches[all.made] = batch = made;
-            all.left[all.made++] = room;
-        } else {
-            free(made);
-            free(room);
-        }
-    }
+    if (all.made < kBatches && (batch = static_cast<Batch*>(calloc(1, sizeof(Batch)))) != nullptr)
+        all.batches[all.made++] = batch;
     pthread_mutex_unlock(&all.lock);
     noBatch = batch == nullptr;
     return batch != nullptr;
@@ -268,14 +278,17 @@ void MoveBatch(Batch& b, int error)
         if (outcome != kDisposed)
             Leave(w.name, outcome);
     }
+    pthread_mutex_lock(&all.lock);
+    all.waiting -= b.count;
+    pthread_mutex_unlock(&all.lock);
     b.count = 0;
 }
 
 // Adds the file, whose record is written, to the thread's batch, and moves the batch when it is
-// full; false when the thread has none.
+// full; false when the thread has none, or no room is left to tell of it.
 bool Await(const char* name, size_t length, const struct stat& st, unsigned int attempt)
 {
-    if (!HaveBatch())
+    if (!HaveBatch() || !RoomToWait())
         return false;
     Waiting& w = batch->files[batch->count++];
     memcpy(w.name, name, length + 1);

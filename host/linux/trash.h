@@ -32,7 +32,7 @@ void FinishTrashing();
 
 // A file whose move waited for its batch and did not go (one already gone included), with its
 // outcome; false when there is none left to take. Taken after each batched move and after
-// FinishTrashing, they never pass the room kept for them: a batch of every thread.
+// FinishTrashing.
 bool TakeUntrashed(char (&name)[256], Outcome* outcome);
 
 // The record that the last move of the thread that said kStayedRecordStayed left, as a path.

@@ -645,6 +645,33 @@ class FailedMoves(unittest.TestCase):
                 self.assertEqual(listing(work), {"keep"} | set(contents))
                 self.assertEqual(sorted(os.listdir(info)), sorted(n + ".trashinfo" for n in contents) if stays else [])
 
+    def test_many_renames_fail_in_a_quiet_run(self):
+        # Immutable files take their records but refuse the rename: far more files stay than the
+        # batches hold, before the main thread hears of them.
+        from test_faults import FS_IMMUTABLE_FL, need_root, set_inode_flags
+        need_root(self, "to make files immutable")
+        _, work = folder(self)
+        if in_memory(work):
+            self.skipTest("a file system in memory moves each file at once")
+        home = new_home(self)
+        names = ["f%05d" % i for i in range(20000)]
+        touch(work, "keep", *names)
+        try:
+            set_inode_flags(os.path.join(work, names[0]), FS_IMMUTABLE_FL)
+        except OSError:
+            self.skipTest("the file system here has no immutable files")
+        self.addCleanup(set_inode_flags, os.path.join(work, names[0]), 0)
+        for name in names[1:]:
+            set_inode_flags(os.path.join(work, name), FS_IMMUTABLE_FL)
+            self.addCleanup(set_inode_flags, os.path.join(work, name), 0)
+        p = subprocess.run([vornpty.VORN, "/T", "keep"], cwd=work, env=dict(os.environ, HOME=home),
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=vornpty.GUARD)
+        self.assertEqual(p.returncode, 1, p.stderr[-300:])
+        self.assertIn(b"0 files moved to the trash, 1 kept. 20000 stayed.", p.stdout)
+        self.assertEqual(p.stderr.count(b" - not moved: permission denied.\n"), 20000)
+        self.assertEqual(listing(work), {"keep"} | set(names))
+        self.assertEqual(os.listdir(os.path.join(home_trash(home), "info")), [])
+
 def own_mount_namespace():
     """As root, runs this script again in a mount namespace of its own; returns where it cannot."""
     if MOUNTS or os.geteuid() != 0 or shutil.which("unshare") is None:

@@ -10,6 +10,7 @@ the case that mounts is skipped."""
 import os
 import random
 import re
+import resource
 import signal
 import subprocess
 import time
@@ -362,6 +363,20 @@ class Journal(UndoCase):
         self.assertEqual(listing(work), {"keep"})
         self.assertEqual(len(records(self, self.trash)), 2)
         self.assertEqual(self.vorn(["/U"], work, REFUSED)[2], WARNING + b"nothing to undo in this folder!\n")
+
+    def test_journal_that_cannot_be_read(self):
+        # Descriptors for the held folder and the journal's, not for reading the journal's folder,
+        # or for neither: the run is there, and /U says why it cannot find it.
+        _, work = folder(self)
+        self.one_run(work, {"a": b"1"})
+        for descriptors in (4, 5):
+            with self.subTest(descriptors=descriptors):
+                few = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+                _, _, err = self.vorn(["/U"], work, REFUSED, preexec_fn=few)
+                self.assertEqual(err, b"vorn: the journal cannot be read: Too many open files\n" +
+                                 WARNING + b"nothing to undo in this folder!\n")
+        self.assertEqual(listing(work), {"keep"})
+        self.assertEqual(self.said(self.vorn(["/V", "/U"], work, 0)[1]), {"a": "restored"})
 
     def test_journal_past_its_bound(self):
         _, work = folder(self)

@@ -85,3 +85,32 @@ TEST_F(WindowsConventions, DashParametersAreKeepPatterns)
 }
 
 }  // namespace
+
+// A run to the Recycle Bin names it as the usage screen does: in its question, each file's line
+// and the counts.
+TEST_F(WindowsConventions, TheRecycleBinByItsName)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::deque<unsigned char> keys;
+        std::vector<std::string> said;
+        int status = 1;   // LOCKED.DAT stays
+    } cases[] = {
+        {{"/T", "/V", "a.txt"}, {},
+         {"file: -N - moved to the Recycle Bin.\r\n", "3 files moved to the Recycle Bin, 1 kept. 1 stayed.\r\n"}},
+        {{"/L", "/T", "a.txt"}, {},
+         {"file: -V - would go to the Recycle Bin.\r\n",
+          "3 files would go to the Recycle Bin, 1 kept. 1 would stay. Nothing was moved.\r\n"},
+         0},
+        {{"/P", "/T", "a.txt"}, {'y', 'y', 'y', 'y'},
+         {"Move -- to the Recycle Bin (Y/n)? ", "3 files moved to the Recycle Bin, 1 kept. 1 stayed.\r\n"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        H.keys = c.keys;
+        EXPECT_EQ(Run(c.args), c.status) << c.args[0];
+        for (const std::string& line : c.said)
+            EXPECT_NE(Output().find(line), std::string::npos) << c.args[0] << ": " << line << Output();
+        EXPECT_EQ(Output().find("the trash"), std::string::npos) << c.args[0] << ": " << Output();
+    }
+}

@@ -27,7 +27,7 @@ class Readme(unittest.TestCase):
                 touch(work, *names)
                 done = run_in_cmd(work, "vorn /L" + line[len("vorn"):])
                 self.assertEqual((done.returncode, done.stderr), (0, b""), done.stdout)
-                self.assertRegex(done.stdout, rb"file: c\.doc - would (be deleted|go to the trash)\.")
+                self.assertRegex(done.stdout, rb"file: c\.doc - would (be deleted|go to the Recycle Bin)\.")
                 self.assertEqual(listing(work), names)
 
 

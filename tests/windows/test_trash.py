@@ -1,6 +1,6 @@
 """vorn.exe /T under Wine, whose Recycle Bin is the freedesktop.org trash of XDG_DATA_HOME: what goes is
-there with its record and what it held, read-only files and folders stay, the listing and the prompt say
-"to the trash", and where the shell finds no trash to recycle into, every file stays."""
+there with its record and what it held, read-only files and folders stay, the listing, the prompt and
+the counts name the Recycle Bin, and where the shell finds no trash to recycle into, every file stays."""
 import os
 import re
 import unittest
@@ -34,15 +34,16 @@ class Trash(unittest.TestCase):
         os.mkdir(os.path.join(work, "sub"))
         before = listing(work)
         v = run(self, ["/L", "/T", "keep"], work, env=env)
-        self.assertEqual(v.reports(), sorted(["file: %s - would go to the trash." % n for n in contents] +
+        self.assertEqual(v.reports(), sorted(["file: %s - would go to the Recycle Bin." % n for n in contents] +
                                              ["file: ro.txt - would stay: read-only."]))
         self.assertEqual(listing(work), before)
         self.assertFalse(os.path.exists(os.path.join(xdg, "Trash")))
 
         v = run(self, ["/V", "/T", "keep"], work, env=env)
         self.assertEqual(v.status, 1)   # ro.txt stayed
-        self.assertEqual(v.reports(), sorted(["file: %s - moved to the trash." % n for n in contents] +
+        self.assertEqual(v.reports(), sorted(["file: %s - moved to the Recycle Bin." % n for n in contents] +
                                              ["file: ro.txt - not moved: read-only."]))
+        self.assertIn("3 files moved to the Recycle Bin, 1 kept. 1 stayed.", v.lines)
         self.assertEqual(listing(work), {"keep", "ro.txt", "sub/"})
         trash = os.path.join(xdg, "Trash")
         recorded = {}
@@ -62,7 +63,7 @@ class Trash(unittest.TestCase):
         touch(work, "keep", "one", "two")
         v = run(self, ["/P", "/T", "keep"], work, keys=b"yn", env=env)
         self.assertEqual([line for line in v.lines if "(Y/n)?" in line],
-                         ["Move one to the trash (Y/n)? y", "Move two to the trash (Y/n)? n"])
+                         ["Move one to the Recycle Bin (Y/n)? y", "Move two to the Recycle Bin (Y/n)? n"])
         self.assertEqual(listing(work), {"keep", "two"})
 
     def test_undo_is_refused(self):
