@@ -420,8 +420,20 @@ def mounted_case_folding(test):
         time.sleep(0.02)
 
     def unmount():
-        subprocess.run(["fusermount3", "-u", mount], stderr=subprocess.DEVNULL)
-        p.wait(timeout=vornpty.GUARD)
+        # The kernel may still hold the mount for a moment after a run ends (busy); then try
+        # again, and at last detach it lazily and end the server by hand.
+        for _ in range(20):
+            if subprocess.run(["fusermount3", "-u", mount], stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.1)
+        else:
+            subprocess.run(["fusermount3", "-u", "-z", mount], stderr=subprocess.DEVNULL)
+        try:
+            p.wait(timeout=vornpty.GUARD)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+        p.stderr.close()
     test.addCleanup(unmount)
     return made_folder(test, mount)
 
