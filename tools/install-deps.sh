@@ -18,6 +18,8 @@ case "${1:-test}" in
       "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-$(uname -m).a=libclang-rt-14-dev"
       # The case-folding file system of the sweep's tests, built against libfuse3.
       pkg-config=pkg-config /usr/include/fuse3/fuse.h=libfuse3-dev fusermount3=fuse3
+      # ext4 images of the trash's, signals' and sweep's tests (mkfs.ext4), immutable files (chattr).
+      mkfs.ext4=e2fsprogs chattr=e2fsprogs
       # The trash's tests read it back as other programs do.
       trash-list=trash-cli
       # The Debian package: dpkg-shlibdeps finds its Depends, dpkg-deb reads it back, lintian
