@@ -138,20 +138,27 @@ int MakeFolders(char* path)
     }
 }
 
+// The journal's folder, open; with make, each missing folder of it is made first. -1 and errno
+// when it cannot be.
+int OpenJournal(bool make)
+{
+    char path[PATH_MAX];
+    if (!JournalPath(path)) {
+        errno = ENOENT;   // no place for a journal: none was made
+        return -1;
+    }
+    if (make && (errno = MakeFolders(path)) != 0)
+        return -1;
+    return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The run's file, made with its first line: the run's directory (device, inode and path), the time
 // and the trash its files go to.
 void StartRun()
 {
     writer.started = true;
-    char path[PATH_MAX];
     struct stat run;
-    if (!JournalPath(path)) {
-        writer.error = ENOENT;
-        return;
-    }
-    if ((writer.error = MakeFolders(path)) != 0)
-        return;
-    writer.dir = open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    writer.dir = OpenJournal(true);
     if (writer.dir < 0 || fstat(RunDir, &run) != 0) {
         writer.error = errno;
         return;
@@ -409,16 +416,6 @@ size_t NextLine(const NotedRun& run, size_t start)
     return end != nullptr ? static_cast<size_t>(end - run.text) + 1 : run.length;
 }
 
-int OpenJournal()
-{
-    char path[PATH_MAX];
-    if (!JournalPath(path)) {
-        errno = ENOENT;   // no place for a journal: none was made
-        return -1;
-    }
-    return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
 }  // namespace
 
 void NoteMove(const char* name, const char* trashName, const struct stat& st)
@@ -472,7 +469,7 @@ unsigned long NotedMoves()
 bool FindNotedRun(unsigned long long device, unsigned long long inode, NotedRun* run)
 {
     *run = NotedRun{};
-    int dir = OpenJournal();
+    int dir = OpenJournal(false);
     size_t count = 0;
     Listed* runs = dir >= 0 ? ListRuns(dir, &count) : nullptr;
     // A journal not made yet, or that has no place, holds no run; one that cannot be read may.
@@ -551,7 +548,7 @@ size_t* NotedLineStarts(const NotedRun& run, size_t* count)
 
 int DropNotedRun(const NotedRun& run)
 {
-    int dir = OpenJournal();
+    int dir = OpenJournal(false);
     int error = dir < 0 || unlinkat(dir, run.id, 0) != 0 ? errno : 0;
     if (dir >= 0)
         close(dir);
