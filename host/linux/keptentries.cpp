@@ -9,28 +9,30 @@
 
 namespace {
 
-struct Identity {
-    unsigned long long device, inode;   // inode 0: a free slot
-};
-
-// An open-addressed set, at most half full: a slot per name and output file, twice over.
-Identity* kept;
+// An open-addressed set of device (high) and inode (low), at most half full: a slot per name and
+// output file, twice over. Inode 0: a free slot.
+FileId* kept;
 unsigned long keptMask;
 bool anyKept;
 
-unsigned long SlotOf(const Identity& id)
+unsigned long SlotOf(const FileId& id)
 {
-    return static_cast<unsigned long>((id.inode * 0x9E3779B97F4A7C15ull) ^ id.device) & keptMask;
+    return static_cast<unsigned long>((id.low * 0x9E3779B97F4A7C15ull) ^ id.high) & keptMask;
+}
+
+bool SameIdentity(const FileId& a, const FileId& b)
+{
+    return a.low != 0 && a.low == b.low && a.high == b.high;
 }
 
 // Whether the set holds the identity, or, with add, makes sure that it does.
-bool Find(const Identity& id, bool add)
+bool Find(const FileId& id, bool add)
 {
-    if (kept == nullptr || id.inode == 0)
+    if (kept == nullptr || id.low == 0)
         return false;
     unsigned long i = SlotOf(id);
-    while (kept[i].inode != 0) {
-        if (kept[i].inode == id.inode && kept[i].device == id.device)
+    while (kept[i].low != 0) {
+        if (SameIdentity(kept[i], id))
             return true;
         i = (i + 1) & keptMask;
     }
@@ -42,25 +44,20 @@ bool Find(const Identity& id, bool add)
 }
 
 // The identity of a name of the run's directory, as it is now; inode 0 when it has none.
-Identity IdentityOf(const Text& name)
+FileId IdentityOf(const Text& name)
 {
     char path[256];
     struct stat st;
     if (RunDir < 0 || !ToPath(name, path) || fstatat(RunDir, path, &st, AT_SYMLINK_NOFOLLOW) < 0)
-        return Identity{0, 0};
-    return Identity{st.st_dev, st.st_ino};
-}
-
-bool SameIdentity(const Identity& a, const Identity& b)
-{
-    return a.inode != 0 && a.inode == b.inode && a.device == b.device;
+        return FileId{0, 0};
+    return FileId{st.st_dev, st.st_ino};
 }
 
 // Whether the directory may hold the file under another name than the one typed, which the sweep
 // would then not spare by name: a name beyond plain ASCII (a file system may fold its case or its
 // Unicode form), or one whose letters in the other case open the same file. On a file system that
 // compares names byte for byte, the look-up found the very name the directory holds.
-bool MayHoldAnotherName(const Text& name, const Identity& id)
+bool MayHoldAnotherName(const Text& name, const FileId& id)
 {
     Text other = name;
     bool letters = false;
@@ -84,10 +81,10 @@ bool StartKeptEntries(unsigned int names)
     while (slots < 2ul * (names + 2ul))
         slots *= 2;
     // Anonymous memory comes zeroed, and a page is only taken when the set first touches it.
-    void* storage = mmap(nullptr, slots * sizeof(Identity), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* storage = mmap(nullptr, slots * sizeof(FileId), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (storage == MAP_FAILED)
         return false;
-    kept = static_cast<Identity*>(storage);
+    kept = static_cast<FileId*>(storage);
     keptMask = slots - 1;
     anyKept = false;
     // The run's own output stays, as the program itself does: `vorn keep.txt >> old.log` leaves
@@ -95,14 +92,14 @@ bool StartKeptEntries(unsigned int names)
     for (int fd = 1; fd <= 2; ++fd) {
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            Find(Identity{st.st_dev, st.st_ino}, true);
+            Find(FileId{st.st_dev, st.st_ino}, true);
     }
     return true;
 }
 
 void KeepEntry(const DirEntry& entry)
 {
-    Identity id = IdentityOf(entry.name);
+    FileId id = IdentityOf(entry.name);
     if (MayHoldAnotherName(entry.name, id))
         Find(id, true);
 }
