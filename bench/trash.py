@@ -160,14 +160,19 @@ def compile_floor(work):
     return out
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def standalone_args(doc):
+    """The options of this benchmark, or of undo.py, run on its own."""
+    p = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--build", default=os.path.join(ROOT, "build"), help="build folder holding vorn")
     p.add_argument("--repeat", type=int, default=5, help="rounds per case")
     p.add_argument("--files", type=int, default=100000)
     p.add_argument("--tmpfs", default="/dev/shm", help="a folder on tmpfs for the session folder")
     p.add_argument("--disk", default="/var/tmp", help="a folder on a disk file system for the session folder")
-    args = p.parse_args()
+    return p.parse_args()
+
+
+def main():
+    args = standalone_args(__doc__)
     sessions = {fs: (tempfile.mkdtemp(prefix=PREFIX + fs + "-", dir=parent), flushes)
                 for fs, parent, flushes in (("tmpfs", args.tmpfs, False), ("disk", args.disk, True))}
     try:

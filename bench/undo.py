@@ -2,16 +2,13 @@
 files, on tmpfs and on the disk. Each round makes a fresh folder and a home of its own beside it (the
 home trash and the journal are then on the files' file system), times the run to the trash, then the
 undo. Usable on its own or from run.py through undo_rows()."""
-import argparse
 import os
 import shutil
 import subprocess
 import tempfile
 import time
 
-from trash import KEPT, PREFIX, make_folder, ratio_row, show
-
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from trash import KEPT, PREFIX, make_folder, ratio_row, show, standalone_args
 
 
 def timed(argv, folder, home, left):
@@ -57,13 +54,7 @@ def undo_rows(vorn, sessions, rounds, files=100000):
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--build", default=os.path.join(ROOT, "build"), help="build folder holding vorn")
-    p.add_argument("--repeat", type=int, default=5, help="rounds per case")
-    p.add_argument("--files", type=int, default=100000)
-    p.add_argument("--tmpfs", default="/dev/shm", help="a folder on tmpfs for the session folder")
-    p.add_argument("--disk", default="/var/tmp", help="a folder on a disk file system for the session folder")
-    args = p.parse_args()
+    args = standalone_args(__doc__)
     sessions = {fs: tempfile.mkdtemp(prefix=PREFIX + fs + "-", dir=parent)
                 for fs, parent in (("tmpfs", args.tmpfs), ("disk", args.disk))}
     try:

@@ -3,13 +3,18 @@ file (> and >>, in the folder it sweeps or elsewhere) the lines go there as plai
 line ends, and nothing to the screen's colours, but for /P, whose questions show on the screen too;
 and a command tail as full as DOS passes, which may have been cut, is refused before anything
 goes."""
+import os
+import sys
 import tempfile
 import unittest
 from pathlib import Path
 
 from dosrun import KEY_N_LOWER, KEY_Y_LOWER, DosCase, Disk, Job, Result, dosbox
 
-BANNER = b"vorn v1.4 :: coded by tavik[zolt!] :: tavik@zolt.example"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+from vornpty import VERSION  # noqa: E402  (the project's version, read where the other tests read it)
+
+BANNER = b"vorn v%s :: coded by tavik[zolt!] :: tavik@zolt.example" % VERSION.encode()
 # Parameters that each keep a file of the disk below, "KEEP.TXT" and then " B" as often as it takes.
 FULL_TAIL = "KEEP.TXT" + " B" * 59   # 126 characters, all DOS passes
 SHORT_TAIL = "KEEP.TXT" + " B" * 58 + " "   # 125

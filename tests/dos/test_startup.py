@@ -1,14 +1,13 @@
 """Start-up and the command line of VORN.EXE in DOSBox: the banner and separator in their
 colours, the usage screen, the warnings, and parameters cut from the DOS command tail."""
 import os
-import re
+import sys
 import unittest
 
 from dosrun import DosCase, Job
 
-# The project's version, from its one definition.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as _lists:
-    VERSION = re.search(r"project\(vorn VERSION (\S+)", _lists.read()).group(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+from vornpty import VERSION  # noqa: E402  (the project's version, read where the other tests read it)
 
 WHITE, GREY, DARK_GREY = 0x0F, 0x07, 0x08
 USAGE = [

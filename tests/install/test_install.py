@@ -8,8 +8,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import tmuxpane  # noqa: E402  (the tmux pane that the Linux and Windows tests drive too)
 
 BUILD, CMAKE, VERSION = None, None, None  # the build folder, cmake and the project's version, from the command line
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -143,47 +145,33 @@ class Installed(unittest.TestCase):
         with open(os.path.join(home, ".zshrc"), "w") as rc:
             rc.write("fpath=(%s $fpath)\nautoload -Uz compinit && compinit -u -d ~/.zcompdump\nPS1='ready> '\n"
                      % shlex.quote(self.path("share/zsh/vendor-completions")))
-        socket = "vorn-install-%d" % os.getpid()
-
-        def tmux(*args):
-            return output("tmux", "-L", socket, "-f", "/dev/null", *args)
-
-        def wait_for(text):
-            for _ in range(200):
-                screen = tmux("capture-pane", "-p")
-                if text in screen:
-                    return
-                time.sleep(0.05)
-            raise AssertionError("%r never shown; screen: %r" % (text, screen))
-
         shell = "cd %s && exec env HOME=%s ZDOTDIR=%s PATH=%s zsh -i" % (
             shlex.quote(work), shlex.quote(home), shlex.quote(home),
             shlex.quote(self.path("bin") + os.pathsep + os.environ["PATH"]))
-        tmux("new-session", "-d", "-x", "100", "-y", "30", shell)
-        self.addCleanup(tmux, "kill-server")
-        wait_for("ready>")
-        tmux("send-keys", "echo before=$(whence -w vorn)", "Enter")
-        wait_for("before=vorn: command")
-        tmux("send-keys", "vorn /", "Tab")
-        wait_for("/L   -- list what would be deleted; delete nothing")
-        wait_for("/T   -- move the files to the trash instead of deleting them")
-        wait_for("/N:  -- keep the N newest files as well (/N:7)")
+        pane = tmuxpane.Pane(self, shell, columns=100, rows=30)
+        pane.wait_for("ready>")
+        pane.keys("echo before=$(whence -w vorn)", "Enter")
+        pane.wait_for("before=vorn: command")
+        pane.keys("vorn /", "Tab")
+        pane.wait_for("/L   -- list what would be deleted; delete nothing")
+        pane.wait_for("/T   -- move the files to the trash instead of deleting them")
+        pane.wait_for("/N:  -- keep the N newest files as well (/N:7)")
         # The word after --newest is its value: no file name is put in.
-        tmux("send-keys", "C-u", "vorn --newest a", "Tab", "X")
-        wait_for("ready> vorn --newest aX")
-        tmux("send-keys", "C-u", "vorn --vers", "Tab")
-        wait_for("ready> vorn --version")
-        tmux("send-keys", "C-u", "vorn --dr", "Tab")
-        wait_for("ready> vorn --dry-run")
+        pane.keys("C-u", "vorn --newest a", "Tab", "X")
+        pane.wait_for("ready> vorn --newest aX")
+        pane.keys("C-u", "vorn --vers", "Tab")
+        pane.wait_for("ready> vorn --version")
+        pane.keys("C-u", "vorn --dr", "Tab")
+        pane.wait_for("ready> vorn --dry-run")
         # After "--" only file names.
-        tmux("send-keys", "C-u", "vorn -- -", "Tab")
-        wait_for("ready> vorn -- -k.doc")
+        pane.keys("C-u", "vorn -- -", "Tab")
+        pane.wait_for("ready> vorn -- -k.doc")
         # Loading the completion made vorn no alias and no noglob command: zsh still expands an
         # unquoted pattern, and a quoted one reaches vorn as typed.
-        tmux("send-keys", "C-u", "echo after=$(whence -w vorn)", "Enter")
-        wait_for("after=vorn: command")
-        tmux("send-keys", "C-u", "vorn '*.TXT'; echo status=$?", "Enter")
-        wait_for("status=0")
+        pane.keys("C-u", "echo after=$(whence -w vorn)", "Enter")
+        pane.wait_for("after=vorn: command")
+        pane.keys("C-u", "vorn '*.TXT'; echo status=$?", "Enter")
+        pane.wait_for("status=0")
         self.assertEqual(os.listdir(work), ["a.txt"])
 
 

@@ -1,16 +1,14 @@
 """The release file: vorn.exe as built, the README for Windows (CR LF line ends, the version) and the licence
 (when the repository has one) in one folder named after the version."""
 import os
-import re
 import sys
 import unittest
 import zipfile
 
 ZIP, EXE, SOURCE = sys.argv[1:4]
 del sys.argv[1:4]
-# The project's version, from its one definition.
-with open(os.path.join(SOURCE, "CMakeLists.txt")) as lists:
-    VERSION = re.search(r"project\(vorn VERSION (\S+)", lists.read()).group(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+from vornpty import VERSION  # noqa: E402  (the project's version, read where the other tests read it)
 
 
 class Release(unittest.TestCase):
