@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every target (Linux, DOS and OS/2 programs, tests) and runs
+# Installs what is missing, builds every target (Linux, DOS, OS/2 and Windows programs, tests) and runs
 # every test; then the same under the sanitizers, and each fuzz target for a while. One line per
 # stage on the screen, the whole output in build/test.log, the failing part of it shown when a
 # stage fails; the exit status is 0 only when every stage passed.
