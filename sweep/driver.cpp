@@ -630,13 +630,9 @@ void RunVorn()
         if (KeepsEveryFile() && !Driver.QuietMode)
             TellNothingGoes();
     }
-    if constexpr (kHasUndo) {
-        if (Driver.UndoMode)
-            Undo();
-        else
-            Sweep();
-    } else {
+    if (kHasUndo && Driver.UndoMode)
+        Undo();
+    else
         Sweep();
-    }
     Closing();
 }

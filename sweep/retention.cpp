@@ -128,14 +128,17 @@ Ending TakeAge(const Text& shown, const Text& value)
     return kPasses;
 }
 
+bool After(const FileTime& a, const FileTime& b)
+{
+    return a.seconds != b.seconds ? a.seconds > b.seconds : a.fraction > b.fraction;
+}
+
 // Whether a is newer than b: the later time, or at the same time the name after it, byte by
 // byte, so that a run ranks the same files each time.
 bool Newer(const Ranked& a, const FileTime& time, const Text& name)
 {
-    if (a.time.seconds != time.seconds)
-        return a.time.seconds > time.seconds;
-    if (a.time.fraction != time.fraction)
-        return a.time.fraction > time.fraction;
+    if (a.time.seconds != time.seconds || a.time.fraction != time.fraction)
+        return After(a.time, time);
     for (unsigned int i = 0; i < a.name.len && i < name.len; ++i)
         if (a.name.ch[i] != name.ch[i])
             return a.name.ch[i] > name.ch[i];
@@ -151,7 +154,6 @@ bool IdentityBefore(const FileId& a, const FileId& b)
 {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
 }
-
 
 void Swap(Ranked& a, Ranked& b)
 {
@@ -365,11 +367,6 @@ static bool AmongNewest(const DirEntry& entry, LookUp* look)
         return LookedUp(entry, look) && FindRank(look->id, false) != nullptr;
     const Ranked* rank = FindRank(EntrySearchId(entry), true);
     return rank != nullptr && LookedUp(entry, look) && SameId(rank->id, look->id);
-}
-
-static bool After(const FileTime& a, const FileTime& b)
-{
-    return a.seconds != b.seconds ? a.seconds > b.seconds : a.fraction > b.fraction;
 }
 
 AgeKeep KeptByAge(const DirEntry& entry)

@@ -16,9 +16,14 @@ Found SearchFinds(const Text& name)
         return found;
     DirEntry entry;
     unsigned int status = FindFirst(name, kSearchMask, &entry);
-    for (; status == 0 && found != kFoundFile; status = FindNext(&entry))
-        if (!IsDotEntry(entry.name))
-            found = (entry.attr & kDirectory) != 0 ? kFoundDirectories : kFoundFile;
+    // The search stops at the first file: nothing after it changes the answer.
+    for (; status == 0; status = FindNext(&entry)) {
+        if (IsDotEntry(entry.name))
+            continue;
+        found = (entry.attr & kDirectory) != 0 ? kFoundDirectories : kFoundFile;
+        if (found == kFoundFile)
+            break;
+    }
     FindClose(&entry);
     return found;
 }

@@ -33,7 +33,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // The closing after the line of counts.
 std::string ClosingWith(const std::string& counts)
 {
-    return "\r\n" + counts + "\r\ndone!\r\nTime elapsed: 0.00 seconds\r\n";
+    return "\r\n" + counts + kClosing;
 }
 
 // What a warning says after "Warning: ", without its line end.
