@@ -485,11 +485,13 @@ def order_case(size, tools, lean=False):
 
 def image_case(size, tools):
     """A file system of its own: vorn, the build before (with --baseline), find -delete and the
-    single-threaded floors."""
+    single-threaded floors; and find free to move between the threads' cpus, as it runs when not
+    pinned (on XFS the work an unlink leaves for later runs on the processor it was made on)."""
     deleted, kept = ten_kept(size)
     contenders = [
         Contender("vorn quiet, threads on", [tools.vorn, "*.txt"], MANY_CPUS, False),
         Contender("find -delete", FIND, ONE_CPU, False),
+        Contender("find -delete, cpus 0-5", FIND, MANY_CPUS, False),
         Contender("floor", [tools.floor, "*.txt"], ONE_CPU, False),
         Contender("floor with fstatat", [tools.floor, "--stat", "*.txt"], ONE_CPU, False),
     ]
@@ -782,6 +784,8 @@ def image_rows(results, fs, sizes):
                               "find -delete", limit))
         rows.append(ratio_row(samples, "quiet threads on ÷ floor, %s files" % n, "vorn quiet, threads on", "floor",
                               NO_TARGET if fs.startswith("ext4") else 1.0))
+        rows.append(ratio_row(samples, "quiet threads on ÷ find -delete on cpus 0-5, %s files" % n,
+                              "vorn quiet, threads on", "find -delete, cpus 0-5"))
         if "vorn before" in samples:
             rows.append(ratio_row(samples, "quiet threads on ÷ vorn before, %s files" % n, "vorn quiet, threads on",
                                   "vorn before"))
