@@ -746,15 +746,19 @@ def ratio_rows(results, fs, big, files, names, os2_count):
     return rows
 
 
+def measured(results, fs, kind, sizes):
+    """(size, size as text, samples) of each case of kind measured on fs, in the order of sizes."""
+    for size in sizes:
+        key = "%s %d" % (kind, size)
+        if key in results[fs]:
+            yield size, f"{size:,}", results[fs][key]
+
+
 def order_rows(results, fs, sizes):
     """The disk-order targets of vorn at 1,000,000 files on the disk, and each prototype against
     find -delete and, sorted, against itself unsorted."""
     rows = []
-    for size in sizes:
-        key, n = "order %d" % size, f"{size:,}"
-        if key not in results[fs]:
-            continue
-        samples = results[fs][key]
+    for size, n, samples in measured(results, fs, "order", sizes):
         if fs == "disk" and size >= 1000000:
             rows.append(ratio_row(samples, "quiet threads on ÷ find -delete, %s files" % n, "vorn quiet, threads on",
                                   "find -delete", 0.6))
@@ -775,11 +779,7 @@ def image_rows(results, fs, sizes):
     Btrfs), never slower than the single-threaded floor, and against the build before."""
     rows = []
     limit = 0.65 if fs.startswith("ext4") else 0.95
-    for size in sizes:
-        key, n = "image %d" % size, f"{size:,}"
-        if key not in results[fs]:
-            continue
-        samples = results[fs][key]
+    for _, n, samples in measured(results, fs, "image", sizes):
         rows.append(ratio_row(samples, "quiet threads on ÷ find -delete, %s files" % n, "vorn quiet, threads on",
                               "find -delete", limit))
         rows.append(ratio_row(samples, "quiet threads on ÷ floor, %s files" % n, "vorn quiet, threads on", "floor",
@@ -796,11 +796,7 @@ def load_rows(results, fs, sizes):
     """Under CPU load: vorn never slower than four threads that never grow, and never more than
     four workers (five threads with the main one)."""
     rows = []
-    for size in sizes:
-        key, n = "load %d" % size, f"{size:,}"
-        if key not in results[fs]:
-            continue
-        samples = results[fs][key]
+    for _, n, samples in measured(results, fs, "load", sizes):
         rows.append(ratio_row(samples, "under load: quiet ÷ 4 threads that never grow, %s files" % n,
                               "vorn quiet, threads on", "4 threads, unsorted", 1.0))
         if "vorn before" in samples:
